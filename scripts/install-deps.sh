@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev libsdl2-dev libepoxy-dev libimgui-dev libstb-dev libglm-dev
   libopenal-dev libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev
-  nlohmann-json3-dev libcli11-dev fonts-dejavu-core
+  nlohmann-json3-dev libcli11-dev fonts-dejavu-core locales-all
   xvfb xauth libgl1-mesa-dri
   clang libclang-rt-14-dev
 )
