@@ -100,6 +100,7 @@ class Component : public Object {
   friend class Engine;
   friend struct Lifecycle;
   friend class RoutineScheduler;
+  friend void Destroy(Component* component);
 
   GameObject* owner = nullptr;
   bool enabled = true;

@@ -204,7 +204,9 @@ void Destroy(GameObject* object) {
 void Destroy(Component* component) {
   if (!component) return;
   assert(dynamic_cast<Transform*>(component) == nullptr && "a transform goes with its object");
-  if (component->gameObject().IsBeingDestroyed()) return;
+  if (component->gameObject().IsBeingDestroyed() || component->destroyPending) return;
+  // Marked at once, like objects: no more updates, and look-ups no longer find it.
+  component->destroyPending = true;
   Engine::Get().State().pendingDestroyComponents.emplace_back(component);
 }
 

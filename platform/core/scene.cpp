@@ -115,7 +115,12 @@ void SceneManager::DontDestroyOnLoad(GameObject& root) {
 }
 
 void SceneManager::SetWorldFactory(SceneWorldFactory factory) {
-  State().worldFactory = std::move(factory);
+  Engine::Impl& state = State();
+  state.worldFactory = std::move(factory);
+  // Scenes made before the factory was installed (the first scenes) get their world now.
+  if (!state.worldFactory) return;
+  for (const auto& scene : state.scenes)
+    if (!scene->world) scene->world = state.worldFactory(*scene);
 }
 
 }  // namespace voltrix

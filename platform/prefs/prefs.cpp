@@ -5,25 +5,35 @@
 namespace voltrix {
 namespace {
 
-std::unique_ptr<PreferenceStore>& Current() {
-  static std::unique_ptr<PreferenceStore> current;
-  return current;
+std::unique_ptr<PreferenceStore>& Owned() {
+  static std::unique_ptr<PreferenceStore> owned;
+  return owned;
+}
+
+PreferenceStore*& Lent() {
+  static PreferenceStore* lent = nullptr;
+  return lent;
 }
 
 }  // namespace
 
 PreferenceStore& Prefs() {
-  std::unique_ptr<PreferenceStore>& current = Current();
-  if (!current) current = std::make_unique<PreferenceStore>();
-  return *current;
+  if (PreferenceStore* lent = Lent()) return *lent;
+  std::unique_ptr<PreferenceStore>& owned = Owned();
+  if (!owned) owned = std::make_unique<PreferenceStore>();
+  return *owned;
 }
 
 void OpenPrefs(const std::filesystem::path& file) {
   // The old store closes first, so the new one can be the same file.
-  Current().reset();
-  Current() = std::make_unique<PreferenceStore>(file);
+  Owned().reset();
+  Owned() = std::make_unique<PreferenceStore>(file);
 }
 
-void ClosePrefs() { Current().reset(); }
+void ClosePrefs() { Owned().reset(); }
+
+ScopedPrefs::ScopedPrefs(PreferenceStore& store) : previous(Lent()) { Lent() = &store; }
+
+ScopedPrefs::~ScopedPrefs() { Lent() = previous; }
 
 }  // namespace voltrix

@@ -81,6 +81,8 @@ TEST_F(EngineTest, DestroyingAComponentKeepsItsObject) {
   r->recordUpdates = false;
   Handle<Recorder> h(r);
   Destroy(r);
+  EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);  // marked at once
+  EXPECT_TRUE(h);                                   // freed only at the end of the frame
   Frames(1);
   EXPECT_FALSE(h);
   EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);

@@ -84,6 +84,17 @@ TEST_F(EngineTest, ReloadRestartsEveryComponentAndKeepsPersistentObjects) {
   EXPECT_FLOAT_EQ(Time::TimeSinceLevelLoad(), 0.02f);
 }
 
+struct TestWorld : SceneWorld {};
+
+TEST_F(EngineTest, AWorldFactoryGivesWorldsToEveryScene) {
+  Scene* early = SceneManager::Create("early");
+  EXPECT_EQ(early->World(), nullptr);
+  SceneManager::SetWorldFactory([](Scene&) { return std::make_unique<TestWorld>(); });
+  EXPECT_NE(early->World(), nullptr);
+  EXPECT_NE(SceneManager::Main()->World(), nullptr);
+  EXPECT_NE(SceneManager::Create("late")->World(), nullptr);
+}
+
 TEST_F(EngineTest, SceneNamesMayRepeatWhileTheOldOneUnloads) {
   Scene* first = SceneManager::Create("Sim0");
   SceneManager::UnloadAsync(first);

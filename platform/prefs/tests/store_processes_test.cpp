@@ -145,12 +145,20 @@ TEST_F(StoreTest, KilledWriterLosesNoCompletedWrite) {
       return 5;
     });
     ::close(report[1]);
-    // From the instant of starting (mid-open) to some hundred steps in.
+    int reported = -1;
+    // Every fifth kill may land while the store opens; the others wait for the first completed
+    // write, so a busy machine (slow to start the child) still kills mid-stream.
+    const bool midStream = iteration % 5 != 0;
+    if (midStream) {
+      int step;
+      ASSERT_EQ(::read(report[0], &step, sizeof step), static_cast<ssize_t>(sizeof step));
+      ASSERT_EQ(step, 0);
+      reported = step;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(random.Range(0, 80000)));
     ::kill(child, SIGKILL);
     ASSERT_EQ(Finish(child), 1000 + SIGKILL) << "the writer ended before it was killed";
 
-    int reported = -1;
     for (int step; ::read(report[0], &step, sizeof step) == sizeof step;) {
       ASSERT_EQ(step, reported + 1);
       reported = step;
@@ -184,7 +192,7 @@ TEST_F(StoreTest, KilledWriterLosesNoCompletedWrite) {
   EXPECT_EQ(log.Lines().size(), 0u);
   EXPECT_TRUE(FilesStartingWith("kill").size() >= kIterations);
   // The delays must catch the writer mid-stream, not only while it opens.
-  EXPECT_GE(killedWhileWriting, kIterations / 2);
+  EXPECT_GE(killedWhileWriting, kIterations * 4 / 5);
 }
 
 }  // namespace
