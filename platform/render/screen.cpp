@@ -1,0 +1,21 @@
+#include "platform/render/screen.h"
+
+#include <cassert>
+
+namespace voltrix {
+
+namespace {
+int g_width = 1280;
+int g_height = 720;
+}  // namespace
+
+int Screen::Width() { return g_width; }
+int Screen::Height() { return g_height; }
+
+void Screen::SetSize(int width, int height) {
+  assert(width > 0 && height > 0 && "a screen has a size");
+  g_width = width;
+  g_height = height;
+}
+
+}  // namespace voltrix
