@@ -1,0 +1,220 @@
+// The executables run from the outside, as a player or a script runs them: arguments, exit
+// codes, error text and the pictures they write.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/render/image.h"
+#include "platform/render/window.h"
+
+extern char** environ;
+
+namespace voltrix {
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Runs the program with the arguments, its output captured in files of a fresh folder.
+class Executables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() /
+             ("voltrix_app_test_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  Outcome Run(const std::string& program, const std::vector<std::string>& args) {
+    const std::string outPath = (folder / "stdout").string(),
+                      errPath = (folder / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Outcome outcome;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << program;
+      return outcome;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = ReadAll(outPath);
+    outcome.err = ReadAll(errPath);
+    return outcome;
+  }
+
+  std::string Path(const char* name) const { return (folder / name).string(); }
+
+  std::filesystem::path folder;
+  const std::string sim = VOLTRIX_SIM_PATH;
+  const std::string game = VOLTRIX_GAME_PATH;
+};
+
+int Lines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+struct BadArguments {
+  std::vector<std::string> args;
+  std::string named;  // what the one-line error must mention
+};
+
+TEST_F(Executables, SimRejectsBadArgumentsWithOneLineAndExitCodeTwo) {
+  const BadArguments cases[] = {
+      {{}, "subcommand"},
+      {{"bogus"}, "\"bogus\""},
+      {{"render-demo"}, "OUT"},
+      {{"render-demo", Path("a.png"), "--width", "abc"}, "--width"},
+      {{"render-demo", Path("a.png"), "--width", "0"}, "--width"},
+      {{"render-demo", Path("a.png"), "--height", "99999"}, "--height"},
+      {{"render-demo", Path("a.png"), "--quality", "Ultra"}, "--quality"},
+      {{"render-demo", Path("a.png"), "--colour", "red"}, "--colour"},
+      {{"program"}, "--text"},
+      {{"program", "--text"}, "--text"},
+  };
+  for (const BadArguments& c : cases) {
+    SCOPED_TRACE(c.named);
+    const Outcome o = Run(sim, c.args);
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_EQ(o.err.rfind("voltrix-sim: ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("a.png")));
+  }
+}
+
+TEST_F(Executables, ProgramPrintsWhatTheGameReadsAndWhereItStopped) {
+  struct Case {
+    std::string text, json;
+  };
+  const Case cases[] = {
+      {"0,1,3,0:2,0.66,1.5,3:",
+       R"({"commands": [{"type":0,"amount":1,"time":3,"programType":0}, )"
+       R"({"type":2,"amount":0.66,"time":1.5,"programType":3}], "text": "0,1,3,0:2,0.66,1.5,3:", "error": null})"},
+      {"", R"({"commands": [], "text": "", "error": null})"},
+      {"::0,1,3,0::2,0.5:1,1,1,1",
+       R"({"commands": [{"type":0,"amount":1,"time":3,"programType":0}], "text": "0,1,3,0:", )"
+       R"("error": "piece 2 \"2,0.5\": has 2 fields, needs 4"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Outcome o = Run(sim, {"program", "--text", c.text});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, c.json + "\n");
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+TEST_F(Executables, SimHelpListsTheSubcommandsAndSucceeds) {
+  const Outcome o = Run(sim, {"--help"});
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_NE(o.out.find("render-demo"), std::string::npos) << o.out;
+}
+
+TEST_F(Executables, RenderDemoWritesALitPictureOfTheAskedSize) {
+  if (!Window::DisplayAvailable())
+    GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
+  const std::string out = Path("demo.png");
+  const Outcome o = Run(sim, {"render-demo", out, "--width", "320", "--height", "200"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_NE(o.out.find("320 x 200"), std::string::npos) << o.out;
+  Image picture;
+  ASSERT_TRUE(ReadPngFile(out, picture).Ok());
+  ASSERT_EQ(picture.width, 320);
+  ASSERT_EQ(picture.height, 200);
+
+  // The sky above the scenery is the camera's clear colour.
+  const glm::u8vec4 sky = picture.At(160, 2);
+  EXPECT_NEAR(sky.r, 140, 2);
+  EXPECT_NEAR(sky.g, 189, 2);
+  EXPECT_NEAR(sky.b, 230, 2);
+  int grass = 0, paint = 0;
+  std::set<std::uint32_t> shades;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const glm::u8vec4 c = picture.At(x, y);
+      if (y >= picture.height - 10 && c.g > c.r + 20 && c.g > c.b + 20) ++grass;
+      if (c.r > 150 && c.g < 90 && c.b < 90) ++paint;
+      shades.insert(static_cast<std::uint32_t>(c.r) << 16 | c.g << 8 | c.b);
+    }
+  EXPECT_GT(grass, 320 * 10 / 3) << "the ground along the bottom";
+  EXPECT_GT(paint, 150) << "the red car";
+  // Lit, shaded faces rather than flat colour.
+  EXPECT_GT(shades.size(), 400u);
+}
+
+TEST_F(Executables, RenderDemoNamesAFileItCannotWrite) {
+  if (!Window::DisplayAvailable())
+    GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
+  const Outcome o =
+      Run(sim, {"render-demo", "/nonexistent-folder/demo.png", "--width", "64", "--height", "64"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(Lines(o.err), 1) << o.err;
+  EXPECT_NE(o.err.find("/nonexistent-folder/demo.png"), std::string::npos) << o.err;
+}
+
+TEST_F(Executables, GameRejectsBadArgumentsWithOneLineAndExitCodeTwo) {
+  const BadArguments cases[] = {
+      {{"--fps", "abc"}, "--fps"},          {{"--fps", "0"}, "--fps"},
+      {{"--frames", "-3"}, "--frames"},     {{"--bogus"}, "--bogus"},
+      {{"--quality", "Best"}, "--quality"},
+  };
+  for (const BadArguments& c : cases) {
+    SCOPED_TRACE(c.named);
+    const Outcome o = Run(game, c.args);
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
+  }
+}
+
+TEST_F(Executables, GameRunsItsFramesAndCapturesTheLastOne) {
+  if (!Window::DisplayAvailable())
+    GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
+  const std::string shot = Path("shot.png");
+  const Outcome o = Run(game, {"--frames", "3", "--fps", "120", "--width", "320", "--height", "240",
+                               "--quality", "Low", "--screenshot", shot});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  Image picture;
+  ASSERT_TRUE(ReadPngFile(shot, picture).Ok());
+  EXPECT_EQ(picture.width, 320);
+  EXPECT_EQ(picture.height, 240);
+  const glm::u8vec4 sky = picture.At(160, 1);
+  EXPECT_NEAR(sky.b, 230, 2);
+  EXPECT_GT(sky.b, sky.r);
+}
+
+}  // namespace
+}  // namespace voltrix

@@ -1,0 +1,625 @@
+#include "content/content_loader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace voltrix {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr float kPi = 3.14159265358979f;
+// How far a piece's stated exit may lie from where its surface really ends, units and degrees.
+constexpr float kJoinTolerance = 0.02f;
+
+// Keeps the first problem, with the file and the path of the object and field it is in.
+class Reader {
+ public:
+  explicit Reader(std::string file) : file(std::move(file)) {}
+  bool Failed() const { return !error.empty(); }
+  const std::string& Error() const { return error; }
+  void SetFile(std::string name) { file = std::move(name); }
+  void Fail(const std::string& path, const std::string& problem) {
+    if (error.empty()) error = file + ": " + path + ": " + problem;
+  }
+  const json* Member(const json& o, const std::string& base, const char* key, bool required) {
+    if (Failed()) return nullptr;
+    if (!o.is_object()) {
+      Fail(base.empty() ? "(top)" : base.substr(0, base.size() - 1), "expected an object");
+      return nullptr;
+    }
+    auto it = o.find(key);
+    if (it == o.end()) {
+      if (required) Fail(base + key, "missing");
+      return nullptr;
+    }
+    return &*it;
+  }
+  float Number(const json& o, const std::string& base, const char* key, float fallback,
+               bool required = true) {
+    const json* v = Member(o, base, key, required);
+    if (!v) return fallback;
+    if (!v->is_number()) {
+      Fail(base + key, "expected a number");
+      return fallback;
+    }
+    const float value = v->get<float>();
+    if (!std::isfinite(value)) Fail(base + key, "must be a finite number");
+    return value;
+  }
+  float Positive(const json& o, const std::string& base, const char* key, float fallback,
+                 bool required = true) {
+    const float value = Number(o, base, key, fallback, required);
+    if (!Failed() && !(value > 0.0f)) Fail(base + key, "must be above 0");
+    return value;
+  }
+  float NotNegative(const json& o, const std::string& base, const char* key, float fallback,
+                    bool required = true) {
+    const float value = Number(o, base, key, fallback, required);
+    if (!Failed() && value < 0.0f) Fail(base + key, "must not be below 0");
+    return value;
+  }
+  int Integer(const json& o, const std::string& base, const char* key, int fallback,
+              bool required = true) {
+    const json* v = Member(o, base, key, required);
+    if (!v) return fallback;
+    if (!v->is_number_integer()) {
+      Fail(base + key, "expected a whole number");
+      return fallback;
+    }
+    return v->get<int>();
+  }
+  bool Bool(const json& o, const std::string& base, const char* key, bool fallback) {
+    const json* v = Member(o, base, key, false);
+    if (!v) return fallback;
+    if (!v->is_boolean()) Fail(base + key, "expected true or false");
+    return v->is_boolean() ? v->get<bool>() : fallback;
+  }
+  std::string Text(const json& o, const std::string& base, const char* key,
+                   const std::string& fallback = {}, bool required = true) {
+    const json* v = Member(o, base, key, required);
+    if (!v) return fallback;
+    if (!v->is_string()) {
+      Fail(base + key, "expected a text");
+      return fallback;
+    }
+    return v->get<std::string>();
+  }
+  std::string Name(const json& o, const std::string& base, const char* key) {
+    std::string value = Text(o, base, key);
+    if (!Failed() && value.empty()) Fail(base + key, "must not be empty");
+    return value;
+  }
+  template <int N>
+  glm::vec<N, float> Vector(const json& o, const std::string& base, const char* key,
+                            glm::vec<N, float> fallback, bool required = true) {
+    const json* v = Member(o, base, key, required);
+    if (!v) return fallback;
+    if (!v->is_array() || v->size() != N) {
+      Fail(base + key, "expected " + std::to_string(N) + " numbers");
+      return fallback;
+    }
+    glm::vec<N, float> out;
+    for (int i = 0; i < N; ++i) {
+      if (!(*v)[static_cast<std::size_t>(i)].is_number()) {
+        Fail(base + key, "expected " + std::to_string(N) + " numbers");
+        return fallback;
+      }
+      out[i] = (*v)[static_cast<std::size_t>(i)].get<float>();
+    }
+    return out;
+  }
+  const json* Array(const json& o, const std::string& base, const char* key, bool required,
+                    bool nonEmpty) {
+    const json* v = Member(o, base, key, required);
+    if (!v) return nullptr;
+    if (!v->is_array()) {
+      Fail(base + key, "expected a list");
+      return nullptr;
+    }
+    if (nonEmpty && v->empty()) Fail(base + key, "must not be empty");
+    return Failed() ? nullptr : v;
+  }
+
+ private:
+  std::string file;
+  std::string error;
+};
+
+std::string At(const std::string& base, const char* key, std::size_t i) {
+  return base + key + "[" + std::to_string(i) + "]";
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const std::set<std::string> kShapes = {"box", "wedge", "cylinder", "cone"};
+const std::set<std::string> kColliders = {"none", "box", "mesh", "sphere", "trigger"};
+const std::set<std::string> kShaders = {"lit", "unlit", "transparent"};
+
+class LevelReader {
+ public:
+  LevelReader(GameContent& content) : content(content), r("pieces.json") {}
+
+  void Finishes(const json& root) {
+    const json* list = r.Member(root, "", "finishes", true);
+    if (!list) return;
+    if (!list->is_object() || list->empty()) return r.Fail("finishes", "expected named finishes");
+    for (auto it = list->begin(); it != list->end(); ++it) {
+      const std::string base = "finishes." + it.key() + ".";
+      FinishContent finish;
+      finish.color = r.Vector<4>(*it, base, "color", finish.color);
+      finish.shader = r.Text(*it, base, "shader", "lit", false);
+      if (!r.Failed() && !kShaders.count(finish.shader))
+        r.Fail(base + "shader", "unknown shader \"" + finish.shader + "\"");
+      content.finishes[it.key()] = finish;
+    }
+  }
+
+  void Finish(const std::string& name, const std::string& path) {
+    if (!r.Failed() && !content.finishes.count(name))
+      r.Fail(path, "no finish named \"" + name + "\"");
+  }
+
+  PrimitiveContent Primitive(const json& o, const std::string& base) {
+    PrimitiveContent p;
+    p.shape = r.Text(o, base, "shape");
+    if (!r.Failed() && !kShapes.count(p.shape))
+      r.Fail(base + "shape", "unknown shape \"" + p.shape + "\"");
+    p.name = r.Text(o, base, "name", p.shape, false);
+    p.size = r.Vector<3>(o, base, "size", p.size);
+    if (!r.Failed() && !(p.size.x > 0 && p.size.y > 0 && p.size.z > 0))
+      r.Fail(base + "size", "every edge must be above 0");
+    p.position = r.Vector<3>(o, base, "position", p.position, false);
+    p.rotation = r.Vector<3>(o, base, "rotation", p.rotation, false);
+    p.finish = r.Text(o, base, "finish");
+    Finish(p.finish, base + "finish");
+    p.sides = r.Integer(o, base, "sides", 12, false);
+    if (!r.Failed() && p.sides < 3) r.Fail(base + "sides", "must be 3 or more");
+    p.collider = r.Text(o, base, "collider", "none", false);
+    if (!r.Failed() && !kColliders.count(p.collider))
+      r.Fail(base + "collider", "unknown collider \"" + p.collider + "\"");
+    p.tag = r.Text(o, base, "tag", "Untagged", false);
+    return p;
+  }
+
+  std::vector<PrimitiveContent> Primitives(const json& o, const std::string& base, const char* key,
+                                           bool required) {
+    std::vector<PrimitiveContent> out;
+    const json* list = r.Array(o, base, key, required, required);
+    if (!list) return out;
+    for (std::size_t i = 0; i < list->size() && !r.Failed(); ++i)
+      out.push_back(Primitive((*list)[i], At(base, key, i) + "."));
+    return out;
+  }
+
+  SurfaceContent Surface(const json& o, const std::string& base) {
+    SurfaceContent s;
+    s.length = r.Positive(o, base, "length", s.length);
+    s.turn = r.Number(o, base, "turn", 0.0f, false);
+    s.rise = r.Number(o, base, "rise", 0.0f, false);
+    s.bank = r.Number(o, base, "bank", 0.0f, false);
+    if (!r.Failed() && std::fabs(s.bank) >= 60.0f) r.Fail(base + "bank", "must lean less than 60 degrees");
+    if (!r.Failed() && std::fabs(s.turn) > 180.0f) r.Fail(base + "turn", "must turn 180 degrees or less");
+    s.width = r.Positive(o, base, "width", s.width);
+    s.middleWidth = r.Positive(o, base, "middleWidth", s.width, false);
+    s.thickness = r.Positive(o, base, "thickness", s.thickness, false);
+    s.segments = r.Integer(o, base, "segments", 1, false);
+    if (!r.Failed() && s.segments < 1) r.Fail(base + "segments", "must be 1 or more");
+    s.walls = r.NotNegative(o, base, "walls", 0.0f, false);
+    s.markings = r.Bool(o, base, "markings", false);
+    s.gapStart = r.NotNegative(o, base, "gapStart", 0.0f, false);
+    s.gapLength = r.NotNegative(o, base, "gapLength", 0.0f, false);
+    if (!r.Failed() && s.gapLength > 0.0f && (s.gapStart <= 0.0f || s.gapStart + s.gapLength >= 1.0f))
+      r.Fail(base + "gapLength", "the gap must lie inside the piece (fractions of its length)");
+    s.finish = r.Text(o, base, "finish", s.finish, false);
+    Finish(s.finish, base + "finish");
+    s.wallFinish = r.Text(o, base, "wallFinish", s.wallFinish, false);
+    if (s.walls > 0.0f) Finish(s.wallFinish, base + "wallFinish");
+    s.lineFinish = r.Text(o, base, "lineFinish", s.lineFinish, false);
+    if (s.markings) Finish(s.lineFinish, base + "lineFinish");
+    return s;
+  }
+
+  void Track(const json& root) {
+    const json* t = r.Member(root, "", "track", true);
+    if (!t) return;
+    TrackSettingsContent& track = content.track;
+    track.spawnPosition = r.Vector<3>(*t, "track.", "spawnPosition", track.spawnPosition);
+    track.spawnRotation = r.Vector<3>(*t, "track.", "spawnRotation", track.spawnRotation);
+    track.floorHeight = r.Number(*t, "track.", "floorHeight", track.floorHeight);
+    track.floorSize = r.Vector<2>(*t, "track.", "floorSize", track.floorSize);
+    if (!r.Failed() && !(track.floorSize.x > 0 && track.floorSize.y > 0))
+      r.Fail("track.floorSize", "must be above 0 both ways");
+    track.floorFinish = r.Text(*t, "track.", "floorFinish");
+    Finish(track.floorFinish, "track.floorFinish");
+    track.scanSpeed = r.Positive(*t, "track.", "scanSpeed", track.scanSpeed);
+    track.gridScale = r.Positive(*t, "track.", "gridScale", track.gridScale);
+    const json* c = r.Member(*t, "track.", "camera", true);
+    if (!c) return;
+    LevelCameraContent& cam = track.camera;
+    cam.pitch = r.Number(*c, "track.camera.", "pitch", cam.pitch);
+    if (!r.Failed() && !(cam.pitch > 10.0f && cam.pitch < 90.0f))
+      r.Fail("track.camera.pitch", "must look down between 10 and 90 degrees");
+    cam.yaw = r.Number(*c, "track.camera.", "yaw", cam.yaw, false);
+    cam.fieldOfView = r.Positive(*c, "track.camera.", "fieldOfView", cam.fieldOfView);
+    cam.blockSize = r.NotNegative(*c, "track.camera.", "blockSize", cam.blockSize);
+    cam.levelScreenCenter = r.Vector<2>(*c, "track.camera.", "levelScreenCenter", cam.levelScreenCenter);
+    cam.zoomHeight = r.Number(*c, "track.camera.", "zoomHeight", cam.zoomHeight);
+    if (!r.Failed() && !(cam.zoomHeight > cam.levelScreenCenter.y && cam.zoomHeight < 1.0f))
+      r.Fail("track.camera.zoomHeight", "must lie between the screen centre's height and 1");
+  }
+
+  void Pieces(const std::string& text) {
+    r.SetFile("pieces.json");
+    const json root = json::parse(text, nullptr, false);
+    if (root.is_discarded()) return r.Fail("(top)", "not valid JSON");
+    Finishes(root);
+    Track(root);
+    const json* list = r.Array(root, "", "pieces", true, true);
+    if (!list) return;
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < list->size() && !r.Failed(); ++i) {
+      const json& o = (*list)[i];
+      const std::string base = At("", "pieces", i) + ".";
+      PieceContent p;
+      p.name = r.Name(o, base, "name");
+      if (!r.Failed() && !names.insert(p.name).second)
+        r.Fail(base + "name", "a second piece named \"" + p.name + "\"");
+      p.group = r.Text(o, base, "group");
+      Group(p.group, static_cast<int>(i), base + "group");
+      p.connectStart = r.Vector<3>(o, base, "connectStart", p.connectStart);
+      p.connectEnd = r.Vector<3>(o, base, "connectEnd", p.connectEnd);
+      p.connectionRotation = r.Vector<3>(o, base, "connectionRotation", p.connectionRotation);
+      if (const json* s = r.Member(o, base, "surface", false)) {
+        p.surface = Surface(*s, base + "surface.");
+        if (!r.Failed()) Joins(p, base);
+      }
+      p.parts = Primitives(o, base, "parts", !p.surface.has_value());
+      const json* supports = r.Array(o, base, "supports", true, true);
+      for (std::size_t k = 0; supports && k < supports->size() && !r.Failed(); ++k) {
+        const std::string sbase = At(base, "supports", k);
+        const json& support = (*supports)[k];
+        if (!support.is_array() || support.empty()) {
+          r.Fail(sbase, "expected a list of primitives");
+          break;
+        }
+        std::vector<PrimitiveContent> parts;
+        for (std::size_t j = 0; j < support.size() && !r.Failed(); ++j)
+          parts.push_back(Primitive(support[j], sbase + "[" + std::to_string(j) + "]."));
+        p.supports.push_back(std::move(parts));
+      }
+      content.pieces.push_back(std::move(p));
+    }
+    // Every group must be present so the fixed group starts hold.
+    if (!r.Failed() && static_cast<int>(content.pieces.size()) <= kPieceGroups.back().second)
+      r.Fail("pieces", "the catalogue must reach the last group (index " +
+                           std::to_string(kPieceGroups.back().second) + ")");
+  }
+
+  // The group of the index's range must be the piece's group.
+  void Group(const std::string& group, int index, const std::string& path) {
+    if (r.Failed()) return;
+    std::string expected;
+    for (const auto& [name, start] : kPieceGroups)
+      if (index >= start) expected = name;
+    if (group != expected)
+      r.Fail(path, "piece " + std::to_string(index) + " lies in the \"" + expected +
+                       "\" group, not \"" + group + "\"");
+  }
+
+  // A piece whose stated exit is not where its surface ends would leave a gap or a step.
+  void Joins(const PieceContent& p, const std::string& base) {
+    const SurfaceSample end = SampleSurface(*p.surface, 1.0f);
+    if (glm::distance(end.position, p.connectEnd) > kJoinTolerance) {
+      std::ostringstream where;
+      where << "the surface ends at (" << end.position.x << ", " << end.position.y << ", "
+            << end.position.z << ")";
+      r.Fail(base + "connectEnd", where.str());
+    } else if (std::fabs(end.yaw - p.connectionRotation.y) > kJoinTolerance ||
+               p.connectionRotation.x != 0.0f || p.connectionRotation.z != 0.0f) {
+      r.Fail(base + "connectionRotation",
+             "the surface ends turned (0, " + std::to_string(end.yaw) + ", 0)");
+    }
+  }
+
+  void Accessories(const std::string& text) {
+    r.SetFile("accessories.json");
+    const json root = json::parse(text, nullptr, false);
+    if (root.is_discarded()) return r.Fail("(top)", "not valid JSON");
+    const json* list = r.Array(root, "", "accessories", true, true);
+    if (!list) return;
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < list->size() && !r.Failed(); ++i) {
+      const json& o = (*list)[i];
+      const std::string base = At("", "accessories", i) + ".";
+      AccessoryContent a;
+      a.name = r.Name(o, base, "name");
+      if (!r.Failed() && !names.insert(a.name).second)
+        r.Fail(base + "name", "a second accessory named \"" + a.name + "\"");
+      a.tag = r.Text(o, base, "tag", "Untagged", false);
+      a.mass = r.NotNegative(o, base, "mass", 0.0f, false);
+      a.parts = Primitives(o, base, "parts", true);
+      if (!r.Failed() && a.mass > 0.0f &&
+          std::none_of(a.parts.begin(), a.parts.end(),
+                       [](const PrimitiveContent& p) { return p.collider != "none" && p.collider != "trigger"; }))
+        r.Fail(base + "parts", "a loose accessory needs a solid collider");
+      content.accessories.push_back(std::move(a));
+    }
+  }
+
+  void Goals(const std::string& text) {
+    r.SetFile("goals.json");
+    const json root = json::parse(text, nullptr, false);
+    if (root.is_discarded()) return r.Fail("(top)", "not valid JSON");
+    const json* list = r.Array(root, "", "goalTypes", true, true);
+    if (!list) return;
+    if (list->size() != kGoalKindNames.size())
+      return r.Fail("goalTypes", "expected one entry per goal kind (" +
+                                     std::to_string(kGoalKindNames.size()) + ")");
+    for (std::size_t i = 0; i < list->size() && !r.Failed(); ++i) {
+      const std::string base = At("", "goalTypes", i) + ".";
+      GoalTypeContent g;
+      g.kind = r.Text((*list)[i], base, "kind");
+      if (!r.Failed() && g.kind != kGoalKindNames[i])
+        r.Fail(base + "kind", "entry " + std::to_string(i) + " must be \"" + kGoalKindNames[i] + "\"");
+      g.targetTag = r.Name((*list)[i], base, "targetTag");
+      g.stopTime = r.NotNegative((*list)[i], base, "stopTime", 0.0f);
+      g.goal = r.Name((*list)[i], base, "goal");
+      content.goalTypes.push_back(std::move(g));
+    }
+  }
+
+  int VehicleIndex(const json& o, const std::string& base, const char* key, bool required) {
+    const json* v = r.Member(o, base, key, required);
+    if (!v) return -1;
+    if (v->is_null()) return -1;
+    if (!v->is_string()) {
+      r.Fail(base + key, "expected a vehicle name");
+      return -1;
+    }
+    const std::string name = v->get<std::string>();
+    const auto& list = content.vehicles.vehicles;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i].name == name) return static_cast<int>(i);
+    r.Fail(base + key, "no vehicle named \"" + name + "\"");
+    return -1;
+  }
+
+  // An entry of a road's piece or accessory list: an index, or a name of the catalogue.
+  template <class List>
+  int Entry(const json& v, const List& list, const std::string& path, const char* what) {
+    if (v.is_number_integer()) {
+      const int index = v.get<int>();
+      if (index < 0 || index >= static_cast<int>(list.size()))
+        r.Fail(path, std::string(what) + " index " + std::to_string(index) +
+                         " is outside the catalogue (0.." + std::to_string(list.size() - 1) + ")");
+      return index;
+    }
+    if (v.is_string()) {
+      const std::string name = v.get<std::string>();
+      for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name) return static_cast<int>(i);
+      r.Fail(path, std::string("no ") + what + " named \"" + name + "\"");
+      return -1;
+    }
+    r.Fail(path, std::string("expected a ") + what + " name or index");
+    return -1;
+  }
+
+  void ReferenceProgram(const std::string& text, const std::string& path) {
+    const ProgramContent& programs = content.programs;
+    std::size_t begin = 0;
+    int commands = 0;
+    while (begin < text.size() && !r.Failed()) {
+      std::size_t end = text.find(':', begin);
+      if (end == std::string::npos) end = text.size();
+      const std::string piece = text.substr(begin, end - begin);
+      begin = end + 1;
+      if (piece.empty()) continue;
+      float fields[4] = {};
+      std::size_t at = 0;
+      for (int f = 0; f < 4; ++f) {
+        const std::size_t comma = f < 3 ? piece.find(',', at) : piece.size();
+        const std::string field = piece.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), fields[f]);
+        if (comma == std::string::npos || ec != std::errc() || ptr != field.data() + field.size()) {
+          r.Fail(path, "command " + std::to_string(commands + 1) + " (\"" + piece +
+                           "\") is not type,amount,time,programType");
+          return;
+        }
+        at = comma + 1;
+      }
+      const int programType = static_cast<int>(fields[3]);
+      if (programType < 0 || programType >= static_cast<int>(programs.programTypes.size()) ||
+          static_cast<float>(programType) != fields[3]) {
+        r.Fail(path, "command " + std::to_string(commands + 1) + " names no command type");
+        return;
+      }
+      const CommandTypeContent& type = programs.programTypes[static_cast<std::size_t>(programType)];
+      const float m = type.maxStrength;
+      const bool amountOk = type.hasStrength
+                                ? (fields[1] == m * 0.33f || fields[1] == m * 0.66f || fields[1] == m)
+                                : fields[1] == m;
+      if (static_cast<float>(type.type) != fields[0] || !amountOk) {
+        r.Fail(path, "command " + std::to_string(commands + 1) +
+                         " is not one the editor can make with \"" + type.name + "\"");
+        return;
+      }
+      if (!(fields[2] > 0.0f) || fields[2] > programs.maxTime) {
+        r.Fail(path, "command " + std::to_string(commands + 1) + " lasts outside 0.." +
+                         std::to_string(programs.maxTime) + " s");
+        return;
+      }
+      ++commands;
+    }
+    if (!r.Failed() && commands == 0) r.Fail(path, "the reference program has no command");
+  }
+
+  RoadContent Road(const json& o, const std::string& base) {
+    RoadContent road;
+    road.name = r.Name(o, base, "name");
+    if (!r.Failed() && (road.name.find(';') != std::string::npos || road.name.find('_') != std::string::npos))
+      r.Fail(base + "name", "must contain neither \";\" nor \"_\"");
+    if (const json* list = r.Array(o, base, "pieces", true, true))
+      for (std::size_t i = 0; i < list->size() && !r.Failed(); ++i)
+        road.pieces.push_back(Entry((*list)[i], content.pieces, At(base, "pieces", i), "piece"));
+    if (const json* list = r.Array(o, base, "accessories", false, false)) {
+      for (std::size_t i = 0; i < list->size() && !r.Failed(); ++i) {
+        const json& v = (*list)[i];
+        if (v.is_number_integer() && v.get<int>() == -1) {
+          road.accessories.push_back(-1);
+        } else if (v.is_null()) {
+          road.accessories.push_back(-1);
+        } else {
+          road.accessories.push_back(Entry(v, content.accessories, At(base, "accessories", i), "accessory"));
+        }
+      }
+      if (!r.Failed() && !road.accessories.empty() && road.accessories.size() < road.pieces.size())
+        r.Fail(base + "accessories", "has " + std::to_string(road.accessories.size()) +
+                                         " entries for " + std::to_string(road.pieces.size()) +
+                                         " pieces (give one per piece, or none at all)");
+    }
+    const std::string goal = r.Text(o, base, "goal");
+    if (!r.Failed()) {
+      auto it = std::find(kGoalKindNames.begin(), kGoalKindNames.end(), goal);
+      if (it == kGoalKindNames.end()) {
+        r.Fail(base + "goal", "no goal kind named \"" + goal + "\"");
+      } else {
+        road.levelGoal = static_cast<int>(it - kGoalKindNames.begin());
+        if (road.levelGoal >= static_cast<int>(content.goalTypes.size()))
+          r.Fail(base + "goal", "goal kind without settings in goals.json");
+      }
+    }
+    road.goalTime = r.Positive(o, base, "goalTime", 0.0f);
+    road.goalCommands = r.Positive(o, base, "goalCommands", 0.0f);
+    road.forceVehicleType = VehicleIndex(o, base, "forceVehicle", false);
+    road.challengeTimerExtension = r.Integer(o, base, "challengeTimerExtension", 0, false);
+    if (!r.Failed() && road.challengeTimerExtension < 0)
+      r.Fail(base + "challengeTimerExtension", "must not be below 0");
+    const json* ref = r.Member(o, base, "reference", true);
+    if (ref) {
+      const std::string rbase = base + "reference.";
+      road.reference.vehicleIndex = VehicleIndex(*ref, rbase, "vehicle", true);
+      if (!r.Failed()) road.reference.vehicle = (*ref)["vehicle"].get<std::string>();
+      road.reference.program = r.Text(*ref, rbase, "program");
+      if (!r.Failed()) ReferenceProgram(road.reference.program, rbase + "program");
+      if (!r.Failed() && road.forceVehicleType >= 0 && road.reference.vehicleIndex != road.forceVehicleType)
+        r.Fail(rbase + "vehicle", "the road imposes another vehicle");
+    }
+    return road;
+  }
+
+  void Pack(const std::string& file, const std::string& text, std::set<std::string>& packNames,
+            std::set<std::string>& roadNames) {
+    r.SetFile("packs/" + file);
+    const json root = json::parse(text, nullptr, false);
+    if (root.is_discarded()) return r.Fail("(top)", "not valid JSON");
+    PackContent pack;
+    pack.objectName = r.Name(root, "", "objectName");
+    if (!r.Failed() && !packNames.insert(pack.objectName).second)
+      r.Fail("objectName", "a second pack named \"" + pack.objectName + "\"");
+    pack.packName = r.Name(root, "", "packName");
+    pack.awardRequirement = r.Integer(root, "", "awardRequirement", 0);
+    if (!r.Failed() && pack.awardRequirement < 0) r.Fail("awardRequirement", "must not be below 0");
+    pack.vehicleReward = VehicleIndex(root, "", "vehicleReward", false);
+    const json* roads = r.Array(root, "", "roads", true, true);
+    for (std::size_t i = 0; roads && i < roads->size() && !r.Failed(); ++i) {
+      RoadContent road = Road((*roads)[i], At("", "roads", i) + ".");
+      // Roads of one name share every stored key: progress would leak between them.
+      if (!r.Failed() && !roadNames.insert(road.name).second)
+        r.Fail(At("", "roads", i) + ".name", "a second road named \"" + road.name + "\"");
+      pack.roads.push_back(std::move(road));
+    }
+    content.packs.push_back(std::move(pack));
+  }
+
+  GameContent& content;
+  Reader r;
+};
+
+float SmoothStep(float t) { return t * t * (3.0f - 2.0f * t); }
+
+}  // namespace
+
+SurfaceSample SampleSurface(const SurfaceContent& surface, float t) {
+  SurfaceSample s;
+  const float turn = surface.turn * kPi / 180.0f;
+  const float a = turn * t;
+  if (std::fabs(turn) < 1e-6f) {
+    s.position = {0.0f, 0.0f, surface.length * t};
+  } else {
+    // An arc of even curvature: heading (sin a, cos a), radius length / turn.
+    const float radius = surface.length / turn;
+    s.position = {radius * (1.0f - std::cos(a)), 0.0f, radius * std::sin(a)};
+  }
+  s.position.y = surface.rise * SmoothStep(t);
+  s.yaw = surface.turn * t;
+  s.roll = surface.bank * std::sin(kPi * t);
+  return s;
+}
+
+GameContentRead ParseLevelContent(const LevelTexts& texts, ProgramContent programs,
+                                  VehicleContent vehicles) {
+  GameContent content;
+  content.programs = std::move(programs);
+  content.vehicles = std::move(vehicles);
+  LevelReader reader(content);
+  reader.Pieces(texts.pieces);
+  if (!reader.r.Failed()) reader.Accessories(texts.accessories);
+  if (!reader.r.Failed()) reader.Goals(texts.goals);
+  std::set<std::string> packNames, roadNames;
+  for (const auto& [file, text] : texts.packs)
+    if (!reader.r.Failed()) reader.Pack(file, text, packNames, roadNames);
+  if (!reader.r.Failed() && content.packs.empty()) reader.r.Fail("packs", "no level pack");
+  if (!reader.r.Failed() && content.packs.front().awardRequirement != 0) {
+    reader.r.SetFile("packs/" + texts.packs.front().first);
+    reader.r.Fail("awardRequirement", "the first pack must be open from the start (0)");
+  }
+  if (reader.r.Failed()) return {std::nullopt, reader.r.Error()};
+  return {std::move(content), {}};
+}
+
+GameContentRead LoadGameContent(const std::filesystem::path& folder) {
+  ProgramContentRead programs = LoadProgramContent(folder / "programs.json");
+  if (!programs.content) return {std::nullopt, programs.error};
+  VehicleContentRead vehicles = LoadVehicleContent(folder / "vehicles.json");
+  if (!vehicles.content) return {std::nullopt, vehicles.error};
+  LevelTexts texts;
+  const auto read = [&](const char* name, std::string& out) -> std::string {
+    std::optional<std::string> text = ReadFile(folder / name);
+    if (!text) return (folder / name).string() + ": cannot be read";
+    out = std::move(*text);
+    return {};
+  };
+  for (const auto& [name, out] : {std::pair<const char*, std::string*>{"pieces.json", &texts.pieces},
+                                  {"accessories.json", &texts.accessories},
+                                  {"goals.json", &texts.goals}})
+    if (std::string error = read(name, *out); !error.empty()) return {std::nullopt, error};
+  std::vector<std::filesystem::path> packFiles;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "packs", ec))
+    if (entry.path().extension() == ".json") packFiles.push_back(entry.path());
+  if (ec) return {std::nullopt, (folder / "packs").string() + ": cannot be read"};
+  std::sort(packFiles.begin(), packFiles.end());
+  for (const auto& path : packFiles) {
+    std::optional<std::string> text = ReadFile(path);
+    if (!text) return {std::nullopt, path.string() + ": cannot be read"};
+    texts.packs.emplace_back(path.filename().string(), std::move(*text));
+  }
+  return ParseLevelContent(texts, std::move(*programs.content), std::move(*vehicles.content));
+}
+
+}  // namespace voltrix

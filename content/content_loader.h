@@ -1,0 +1,229 @@
+#pragma once
+// The game's whole content, read and checked in one go: the command types (programs.json), the
+// vehicles (vehicles.json), the track pieces and the track's settings (pieces.json), the
+// accessories (accessories.json), the goal kinds (goals.json) and the level packs
+// (packs/*.json, in file-name order). Every invariant the track builder relies on and every
+// reference by name (piece, accessory, goal, vehicle, finish) is checked; the first problem is
+// reported naming the file, the object and the field, and nothing of a broken content is used.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "content/program_content.h"
+#include "content/vehicle_content.h"
+
+namespace voltrix {
+
+/// One primitive of a piece, a support or an accessory, in its owner's axes.
+struct PrimitiveContent {
+  /// Object name (defaults to the shape).
+  std::string name;
+  /// "box", "wedge" (rising toward +z), "cylinder" or "cone" (standing along y).
+  std::string shape;
+  /// Box and wedge: edge lengths; cylinder and cone: (diameter, height, diameter), units.
+  glm::vec3 size{1.0f};
+  /// Centre (units) and Euler angles (degrees).
+  glm::vec3 position{0.0f};
+  glm::vec3 rotation{0.0f};
+  /// A named finish of pieces.json.
+  std::string finish;
+  /// Flat sides of cylinders and cones (3 or more).
+  int sides = 12;
+  /// "none", "box" (a box of `size`), "mesh" (the shape's own triangles), "sphere" (radius
+  /// size.x / 2) or "trigger" (a box that only detects).
+  std::string collider = "none";
+  /// Tag of the primitive's object ("Untagged" when absent).
+  std::string tag = "Untagged";
+};
+
+/// The driving surface of a piece: a strip swept along a path that starts at the piece's
+/// origin heading +z, turns `turn` degrees (positive to the right) at an even rate, climbs
+/// `rise` with level ends, and leans `bank` degrees at its middle.
+struct SurfaceContent {
+  /// Length along the path, units (> 0).
+  float length = 20.0f;
+  float turn = 0.0f;
+  float rise = 0.0f;
+  float bank = 0.0f;
+  /// Width at the ends, and at the middle (a narrow section tapers in and out), units (> 0).
+  float width = 8.0f;
+  float middleWidth = 8.0f;
+  /// Thickness of the slab, units (> 0).
+  float thickness = 1.0f;
+  /// Samples along the path (≥ 1).
+  int segments = 8;
+  /// Side walls this high (0: none), units.
+  float walls = 0.0f;
+  /// A centre line is painted.
+  bool markings = false;
+  /// A stretch without surface, as fractions of the path: [gapStart, gapStart + gapLength).
+  float gapStart = 0.0f;
+  float gapLength = 0.0f;
+  /// Finishes of the slab, the walls and the line.
+  std::string finish = "road";
+  std::string wallFinish = "wall";
+  std::string lineFinish = "line";
+};
+
+/// Where the surface's path is at fraction `t` (0..1): position, heading (degrees of yaw) and
+/// lean (degrees of roll), in the piece's axes.
+struct SurfaceSample {
+  glm::vec3 position{0.0f};
+  float yaw = 0.0f;
+  float roll = 0.0f;
+};
+/// The path of a surface at `t`; the same maths the piece meshes are built from.
+SurfaceSample SampleSurface(const SurfaceContent& surface, float t);
+
+/// One piece of the catalogue.
+struct PieceContent {
+  std::string name;
+  /// "normal", "blank", "walled" or "obstacle"; pieces are ordered by group.
+  std::string group;
+  glm::vec3 connectStart{0.0f};
+  glm::vec3 connectEnd{0.0f};
+  glm::vec3 connectionRotation{0.0f};
+  /// The driving surface; absent for pieces made only of parts.
+  std::optional<SurfaceContent> surface;
+  /// Extra primitives (kerbs, ramps, bumps, obstacles).
+  std::vector<PrimitiveContent> parts;
+  /// Alternative support structures (at least one), each a list of primitives.
+  std::vector<std::vector<PrimitiveContent>> supports;
+};
+
+/// One accessory of the catalogue: an object placed at a piece's pose.
+struct AccessoryContent {
+  std::string name;
+  /// Tag of the accessory's root object.
+  std::string tag = "Untagged";
+  /// Mass of a loose accessory's rigid body, kilograms; 0 for a fixed one.
+  float mass = 0.0f;
+  std::vector<PrimitiveContent> parts;
+};
+
+/// Settings of one goal kind.
+struct GoalTypeContent {
+  /// The kind's name ("Standard", "Goal", "Destroy", "Takedown", "Deliver").
+  std::string kind;
+  std::string targetTag;
+  /// Seconds the goal must hold, ≥ 0.
+  float stopTime = 0.0f;
+  /// The sentence shown in the level screen.
+  std::string goal;
+};
+
+/// The reference solution every road ships with.
+struct ReferenceSolutionContent {
+  /// Vehicle name and its catalogue index.
+  std::string vehicle;
+  int vehicleIndex = 0;
+  /// Program text (commands "type,amount,time,programType:").
+  std::string program;
+};
+
+/// One road.
+struct RoadContent {
+  std::string name;
+  /// Piece catalogue indexes, start to finish (at least one).
+  std::vector<int> pieces;
+  /// Per piece, an accessory index or -1; or empty.
+  std::vector<int> accessories;
+  /// Goal kind, an index of `goalTypes`.
+  int levelGoal = 0;
+  float goalTime = 0.0f;
+  float goalCommands = 0.0f;
+  /// Vehicle index the road imposes, or -1.
+  int forceVehicleType = -1;
+  int challengeTimerExtension = 0;
+  ReferenceSolutionContent reference;
+};
+
+/// One level pack (one file of packs/).
+struct PackContent {
+  /// The pack's object name: its key in the store; unique.
+  std::string objectName;
+  std::string packName;
+  int awardRequirement = 0;
+  int vehicleReward = -1;
+  std::vector<RoadContent> roads;
+};
+
+/// The framing camera's settings for the level screen.
+struct LevelCameraContent {
+  /// Fixed view angles (degrees) and vertical field of view (degrees).
+  float pitch = 55.0f;
+  float yaw = 0.0f;
+  float fieldOfView = 50.0f;
+  float blockSize = 6.0f;
+  glm::vec2 levelScreenCenter{0.5f, 0.45f};
+  float zoomHeight = 0.85f;
+};
+
+/// The track builder's own settings (pieces.json "track").
+struct TrackSettingsContent {
+  glm::vec3 spawnPosition{0.0f};
+  glm::vec3 spawnRotation{0.0f};
+  /// Height of the floor above the lowest piece (usually negative), units.
+  float floorHeight = -6.0f;
+  /// Width and depth of the floor, units (> 0).
+  glm::vec2 floorSize{2000.0f};
+  std::string floorFinish = "floor";
+  /// Reveal speed (cut units per second, > 0) and grid scale.
+  float scanSpeed = 40.0f;
+  float gridScale = 1.0f;
+  LevelCameraContent camera;
+};
+
+/// A finish: colour and shader ("lit", "unlit" or "transparent").
+struct FinishContent {
+  glm::vec4 color{1.0f};
+  std::string shader = "lit";
+};
+
+/// First index of each piece group, in catalogue order.
+inline const std::vector<std::pair<std::string, int>> kPieceGroups = {
+    {"normal", 0}, {"blank", 8}, {"walled", 15}, {"obstacle", 29}};
+
+/// Everything the game's content holds.
+struct GameContent {
+  ProgramContent programs;
+  VehicleContent vehicles;
+  TrackSettingsContent track;
+  std::map<std::string, FinishContent> finishes;
+  std::vector<PieceContent> pieces;
+  std::vector<AccessoryContent> accessories;
+  /// One per goal kind, in kind order.
+  std::vector<GoalTypeContent> goalTypes;
+  std::vector<PackContent> packs;
+};
+
+/// A content read: the content, or the sentence naming file, object and field.
+struct GameContentRead {
+  std::optional<GameContent> content;
+  std::string error;
+};
+
+/// The names of the goal kinds, in kind order.
+inline const std::vector<std::string> kGoalKindNames = {"Standard", "Goal", "Destroy", "Takedown",
+                                                        "Deliver"};
+
+/// The level files' texts by name, for reading without a folder.
+struct LevelTexts {
+  std::string pieces;
+  std::string accessories;
+  std::string goals;
+  /// Pack files: (file name, text), in load order.
+  std::vector<std::pair<std::string, std::string>> packs;
+};
+
+/// Reads and checks the level files against already-read program and vehicle content.
+[[nodiscard]] GameContentRead ParseLevelContent(const LevelTexts& texts, ProgramContent programs,
+                                                VehicleContent vehicles);
+/// Reads and checks the whole content folder (content/data by default).
+[[nodiscard]] GameContentRead LoadGameContent(const std::filesystem::path& folder = ContentFolder());
+
+}  // namespace voltrix
