@@ -4,8 +4,6 @@
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cassert>
 #include <cmath>
 
@@ -392,10 +390,8 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
                                : triggers == QueryTriggers::Collide;
   RayCallback callback(*impl, static_cast<std::uint32_t>(layerMask), hitTriggers, false);
   impl->world.rayTest(ray.from, ray.to, callback);
-  if (!callback.nearest.collider) { if (std::getenv("VOLTRIX_PROBE")) std::fprintf(stderr, "step %ld ray miss from (%g %g %g)\n", impl->steps, origin.x, origin.y, origin.z); return std::nullopt; }
-  RaycastHit h = ToHit(ray, callback.nearest);
-  if (std::getenv("VOLTRIX_PROBE")) std::fprintf(stderr, "step %ld ray from (%.9g %.9g %.9g) dir (%g %g %g) hit (%.9g %.9g %.9g) n=(%g %g %g) d=%g tri=%d\n", impl->steps, origin.x, origin.y, origin.z, direction.x, direction.y, direction.z, h.point.x, h.point.y, h.point.z, h.normal.x, h.normal.y, h.normal.z, h.distance, h.triangleIndex);
-  return h;
+  if (!callback.nearest.collider) return std::nullopt;
+  return ToHit(ray, callback.nearest);
 }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin,

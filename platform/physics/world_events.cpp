@@ -6,8 +6,6 @@
 // they are all gathered before the first callback runs: a callback may deactivate or destroy
 // anything, and the events it has not seen yet hold handles only.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/core/game_object.h"
 #include "platform/physics/world_internal.h"
@@ -83,7 +81,6 @@ void WorldImpl::CollectContacts() {
       sample.separation = point.getDistance();
       sample.impulse = trigger ? 0 : point.getAppliedImpulse();
       sample.trigger = trigger;
-      if (std::getenv("VOLTRIX_PROBE")) std::fprintf(stderr, "step %ld contact p=(%g %g %g) n=(%g %g %g) d=%g imp=%g idx0=%d idx1=%d part1=%d\n", steps, sample.point.x(), sample.point.y(), sample.point.z(), point.m_normalWorldOnB.x(), point.m_normalWorldOnB.y(), point.m_normalWorldOnB.z(), point.getDistance(), point.getAppliedImpulse(), point.m_index0, point.m_index1, point.m_partId1);
       samples.push_back(sample);
     }
   }
