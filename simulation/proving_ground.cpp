@@ -115,7 +115,7 @@ void BuildGround(Scene& scene) {
   GameObject* ground = GameObject::Create("ProvingGround");
   ground->tag = "Ground";
   MeshCollider* surface = ground->AddComponent<MeshCollider>();
-  surface->sharedMesh = std::make_shared<const Mesh>(PlaneMesh({2000.0f, 2000.0f}, {40, 40}));
+  surface->sharedMesh = std::make_shared<const Mesh>(PlaneMesh({2000.0f, 2000.0f}, {1, 1}));
   ground->AddComponent<MeshFilter>(std::make_shared<const Mesh>(PlaneMesh({400.0f, 400.0f}, {1, 1})));
   ground->AddComponent<MeshRenderer>(std::vector<MaterialPtr>{Material::Create("lit", {0.42f, 0.5f, 0.38f, 1.0f})});
   ground->GetComponent<MeshRenderer>()->castShadows = false;
