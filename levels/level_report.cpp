@@ -1,5 +1,7 @@
 #include "levels/level_report.h"
 
+#include <charconv>
+
 #include <nlohmann/json.hpp>
 
 #include "levels/level_content.h"
@@ -10,6 +12,19 @@
 #include "platform/render/screen.h"
 
 namespace voltrix {
+
+namespace {
+
+// The float as its shortest text reads it (7.6, not 7.599999904632568 of its double).
+double Shortest(float value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  double out = 0.0;
+  std::from_chars(text, end, out);
+  return out;
+}
+
+}  // namespace
 
 std::string LevelListReport(const GameContent& content) {
   using nlohmann::json;
@@ -22,8 +37,8 @@ std::string LevelListReport(const GameContent& content) {
       roads.push_back({{"index", r},
                        {"name", road.name},
                        {"goal", kGoalKindNames.at(static_cast<std::size_t>(road.levelGoal))},
-                       {"goalTime", road.goalTime},
-                       {"goalCommands", road.goalCommands},
+                       {"goalTime", Shortest(road.goalTime)},
+                       {"goalCommands", Shortest(road.goalCommands)},
                        {"forceVehicleType", road.forceVehicleType},
                        {"pieces", road.pieces},
                        {"reference", {{"vehicle", road.reference.vehicle}, {"program", road.reference.program}}}});
