@@ -147,11 +147,12 @@ void WorldImpl::WriteBack() {
 
 namespace {
 
-// Finds the first thing a compound body's swept sphere would hit: solid objects it collides with.
+// Finds the first thing a body's swept sphere would pass through: solid objects it collides with.
 class SweepCallback final : public btCollisionWorld::ClosestConvexResultCallback {
  public:
-  SweepCallback(const btCollisionObject* me, const btVector3& from, const btVector3& to)
-      : ClosestConvexResultCallback(from, to), me(me) {}
+  SweepCallback(const btCollisionObject* me, const btVector3& from, const btVector3& to,
+                btScalar radius)
+      : ClosestConvexResultCallback(from, to), me(me), radius(radius) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     const ObjectTag* mine = TagOf(me);
@@ -162,17 +163,22 @@ class SweepCallback final : public btCollisionWorld::ClosestConvexResultCallback
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
                            bool normalInWorldSpace) override {
     if (result.m_hitCollisionObject == me) return 1;
-    // Surfaces met while moving away from them (already touching) do not stop the motion.
     const btVector3 normal =
         normalInWorldSpace
             ? result.m_hitNormalLocal
             : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-    if (normal.dot(m_convexToWorld - m_convexFromWorld) >= 0) return 1;
+    // The contacts after the step push a body back out as long as its middle stays on the near
+    // side of what it met; only a deeper move would pass through. Stopping for less would stall
+    // a body sliding on a road whose sphere grazes a triangle (or its margin) at every step.
+    const btScalar deeper =
+        -normal.dot(m_convexToWorld - m_convexFromWorld) * (1 - result.m_hitFraction);
+    if (deeper <= radius) return 1;
     return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
   }
 
  private:
   const btCollisionObject* me;
+  btScalar radius;
 };
 
 }  // namespace
@@ -191,21 +197,19 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
     const btVector3 spin = body->getAngularVelocity();
     const btScalar limit = std::max(state->applied.maxAngularVelocity, 0.0f);
     if (spin.length2() > limit * limit) body->setAngularVelocity(spin * (limit / spin.length()));
-    // Compound bodies: stop the motion where a sphere swept along it first meets something.
-    if (state->convexShape ||
-        state->applied.collisionDetectionMode == CollisionDetectionMode::Discrete)
-      continue;
+    // Continuous collision: stop the motion where the sphere swept along it first meets
+    // something. The sphere's path is that of the shape's middle, turning with the body.
+    if (state->ccdThreshold <= 0) continue;
     btTransform predicted;
     body->predictIntegratedTransform(timeStep, predicted);
     const btTransform& start = body->getWorldTransform();
-    if ((predicted.getOrigin() - start.getOrigin()).length2() <=
-        body->getCcdSquareMotionThreshold())
-      continue;
+    const btVector3 from = start * state->ccdCentre;
+    const btVector3 to = predicted * state->ccdCentre;
+    if ((to - from).length2() <= state->ccdThreshold * state->ccdThreshold) continue;
     btSphereShape sphere(state->ccdRadius);
-    SweepCallback sweep(body, start.getOrigin(), predicted.getOrigin());
-    btTransform end = predicted;
-    end.setBasis(start.getBasis());
-    convexSweepTest(&sphere, start, end, sweep);
+    SweepCallback sweep(body, from, to, state->ccdRadius);
+    convexSweepTest(&sphere, btTransform(start.getBasis(), from), btTransform(start.getBasis(), to),
+                    sweep);
     if (sweep.hasHit() && sweep.m_closestHitFraction < 1) {
       clamps.push_back({body, start, sweep.m_closestHitFraction});
     }
@@ -310,6 +314,234 @@ struct Ray {
   bool valid = false;
 };
 
+// ---------------------------------------------------------------------------------------------
+// Exact rays against boxes, spheres and capsules. Bullet meets every convex shape by an iterative
+// cast that stops within a tolerance, so a flat face answers with a normal a few thousandths off
+// (a car on ray-cast wheels creeps on it). These shapes are met in closed form instead, in the
+// shape's own frame, in double precision; Bullet still picks the candidates and meets meshes and
+// hulls.
+
+// Where a ray first enters a shape: the fraction along it and the outward normal, shape frame.
+struct ShapeHit {
+  double fraction = 0;
+  glm::dvec3 normal{0.0};
+};
+
+glm::dvec3 ToDouble(const btVector3& v) { return glm::dvec3(v.x(), v.y(), v.z()); }
+
+// A box centred on the origin. Rays from inside see nothing.
+bool RayBox(const glm::dvec3& o, const glm::dvec3& d, const glm::dvec3& half, ShapeHit& hit) {
+  double enter = 0, leave = 1;
+  int axis = -1;
+  double side = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0) {
+      if (std::abs(o[i]) > half[i]) return false;
+      continue;
+    }
+    double near = (-half[i] - o[i]) / d[i], far = (half[i] - o[i]) / d[i];
+    double faceSide = -1;  // moving up the axis, the ray enters through the lower face
+    if (near > far) {
+      std::swap(near, far);
+      faceSide = 1;
+    }
+    if (near >= enter) {
+      enter = near;
+      axis = i;
+      side = faceSide;
+    }
+    leave = std::min(leave, far);
+    if (enter > leave) return false;
+  }
+  if (axis < 0) return false;  // the origin is inside
+  hit.fraction = enter;
+  hit.normal = glm::dvec3(0.0);
+  hit.normal[axis] = side;
+  return true;
+}
+
+// A sphere of `radius` around `centre`. Rays from inside see nothing.
+bool RaySphere(const glm::dvec3& o, const glm::dvec3& d, const glm::dvec3& centre, double radius,
+               ShapeHit& hit) {
+  const glm::dvec3 m = o - centre;
+  const double a = glm::dot(d, d), b = glm::dot(m, d), c = glm::dot(m, m) - radius * radius;
+  if (c < 0 || b >= 0 || a == 0) return false;  // inside, or moving away
+  const double disc = b * b - a * c;
+  if (disc < 0) return false;
+  // The nearer root, written so that nothing cancels: t = c / (a t_far).
+  const double t = c / (-b + std::sqrt(disc));
+  if (t > 1) return false;
+  hit.fraction = t;
+  hit.normal = glm::normalize(m + d * t);
+  return true;
+}
+
+// A capsule along `axis`, its end centres at ±halfHeight. Rays from inside see nothing.
+bool RayCapsule(const glm::dvec3& o, const glm::dvec3& d, int axis, double halfHeight,
+                double radius, ShapeHit& hit) {
+  glm::dvec3 onAxis(0.0);
+  onAxis[axis] = std::clamp(o[axis], -halfHeight, halfHeight);
+  if (glm::dot(o - onAxis, o - onAxis) < radius * radius) return false;
+  // The capsule is the union of its side and its two end spheres: the ray enters it where it
+  // first enters one of them.
+  bool found = false;
+  glm::dvec3 oSide = o, dSide = d;
+  oSide[axis] = 0;
+  dSide[axis] = 0;
+  ShapeHit side;
+  if (RaySphere(oSide, dSide, glm::dvec3(0.0), radius, side) &&
+      std::abs(o[axis] + d[axis] * side.fraction) <= halfHeight) {
+    side.normal[axis] = 0;
+    side.normal = glm::normalize(side.normal);
+    hit = side;
+    found = true;
+  }
+  for (double end : {-halfHeight, halfHeight}) {
+    glm::dvec3 centre(0.0);
+    centre[axis] = end;
+    ShapeHit cap;
+    if (RaySphere(o, d, centre, radius, cap) && (!found || cap.fraction < hit.fraction)) {
+      hit = cap;
+      found = true;
+    }
+  }
+  return found;
+}
+
+// The exact hit of a ray (from, to) on a box, sphere or capsule placed at `place`; false when
+// the shape is of another kind (`exact` says which) or the ray misses.
+bool RayPrimitive(const btCollisionShape& shape, const btTransform& place, const btVector3& from,
+                  const btVector3& to, bool& exact, btScalar& fraction, btVector3& normal) {
+  const int type = shape.getShapeType();
+  exact = type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE ||
+          type == CAPSULE_SHAPE_PROXYTYPE;
+  if (!exact) return false;
+  const btTransform toShape = place.inverse();
+  const glm::dvec3 o = ToDouble(toShape * from);
+  const glm::dvec3 d = ToDouble(toShape.getBasis() * (to - from));
+  ShapeHit hit;
+  bool met = false;
+  switch (type) {
+    case BOX_SHAPE_PROXYTYPE:
+      met = RayBox(o, d, ToDouble(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin()),
+                   hit);
+      break;
+    case SPHERE_SHAPE_PROXYTYPE:
+      met = RaySphere(o, d, glm::dvec3(0.0), static_cast<const btSphereShape&>(shape).getRadius(),
+                      hit);
+      break;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+      met = RayCapsule(o, d, capsule.getUpAxis(), capsule.getHalfHeight(), capsule.getRadius(),
+                       hit);
+      break;
+    }
+    default:
+      break;
+  }
+  if (!met) return false;
+  fraction = btScalar(hit.fraction);
+  normal = (place.getBasis() *
+            btVector3(btScalar(hit.normal.x), btScalar(hit.normal.y), btScalar(hit.normal.z)))
+               .normalized();
+  return true;
+}
+
+// Hands Bullet's hits on one child of a compound on, naming the child.
+class ChildRays final : public btCollisionWorld::RayResultCallback {
+ public:
+  ChildRays(btCollisionWorld::RayResultCallback& parent, int child)
+      : parent(parent), child(child) {
+    m_closestHitFraction = parent.m_closestHitFraction;
+    m_flags = parent.m_flags;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
+                           bool normalInWorldSpace) override {
+    btCollisionWorld::LocalShapeInfo info{-1, child};
+    btCollisionWorld::LocalRayResult named(result.m_collisionObject, &info,
+                                           result.m_hitNormalLocal, result.m_hitFraction);
+    m_closestHitFraction = parent.addSingleResult(named, normalInWorldSpace);
+    return m_closestHitFraction;
+  }
+
+ private:
+  btCollisionWorld::RayResultCallback& parent;
+  int child;
+};
+
+// Walks Bullet's broadphase along the ray and meets each candidate the callback accepts.
+class RayWalk final : public btBroadphaseRayCallback {
+ public:
+  RayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
+      : from(from), to(to), result(result) {
+    fromFrame.setOrigin(from);
+    toFrame.setOrigin(to);
+    const btVector3 direction = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] =
+          direction[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = direction.dot(to - from);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == 0) return false;  // nothing can come nearer
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!result.needsCollision(object->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = object->getCollisionShape();
+    const int type = shape->getShapeType();
+    if (type == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+      // Roads: Bullet's own triangle ray test is exact already.
+      btCollisionWorld::rayTestSingle(fromFrame, toFrame, object, shape,
+                                      object->getWorldTransform(), result);
+    } else if (type == COMPOUND_SHAPE_PROXYTYPE) {
+      const auto* compound = static_cast<const btCompoundShape*>(shape);
+      for (int i = 0; i < compound->getNumChildShapes(); ++i)
+        Meet(object, *compound->getChildShape(i),
+             object->getWorldTransform() * compound->getChildTransform(i), i);
+    } else {
+      Meet(object, *shape, object->getWorldTransform(), -1);
+    }
+    return true;
+  }
+
+ private:
+  void Meet(const btCollisionObject* object, const btCollisionShape& shape,
+            const btTransform& place, int child) {
+    bool exact = false;
+    btScalar fraction = 1;
+    btVector3 normal;
+    if (RayPrimitive(shape, place, from, to, exact, fraction, normal)) {
+      if (fraction > result.m_closestHitFraction) return;
+      btCollisionWorld::LocalShapeInfo info{-1, child};
+      btCollisionWorld::LocalRayResult hit(object, child >= 0 ? &info : nullptr, normal, fraction);
+      result.addSingleResult(hit, true);
+      return;
+    }
+    if (exact) return;  // a primitive the ray misses
+    if (child < 0) {
+      btCollisionWorld::rayTestSingle(fromFrame, toFrame, const_cast<btCollisionObject*>(object),
+                                      &shape, place, result);
+    } else {
+      ChildRays named(result, child);
+      btCollisionWorld::rayTestSingle(fromFrame, toFrame, const_cast<btCollisionObject*>(object),
+                                      &shape, place, named);
+    }
+  }
+
+  btVector3 from, to;
+  btTransform fromFrame = btTransform::getIdentity(), toFrame = btTransform::getIdentity();
+  btCollisionWorld::RayResultCallback& result;
+};
+
+// Casts the ray through the world into `callback`.
+void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& callback) {
+  RayWalk walk(from, to, callback);
+  world.getBroadphase()->rayTest(from, to, walk);
+}
+
 Ray MakeRay(const glm::vec3& origin, const glm::vec3& direction, float maxDistance) {
   Ray ray;
   const float norm = glm::length(direction);
@@ -389,7 +621,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
                                ? queriesHitTriggers
                                : triggers == QueryTriggers::Collide;
   RayCallback callback(*impl, static_cast<std::uint32_t>(layerMask), hitTriggers, false);
-  impl->world.rayTest(ray.from, ray.to, callback);
+  CastRay(impl->world, ray.from, ray.to, callback);
   if (!callback.nearest.collider) return std::nullopt;
   return ToHit(ray, callback.nearest);
 }
@@ -405,7 +637,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin,
                                ? queriesHitTriggers
                                : triggers == QueryTriggers::Collide;
   RayCallback callback(*impl, static_cast<std::uint32_t>(layerMask), hitTriggers, true);
-  impl->world.rayTest(ray.from, ray.to, callback);
+  CastRay(impl->world, ray.from, ray.to, callback);
   // The nearest hit of each collider, nearest first; ties in collider order.
   auto& hits = callback.hits;
   std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {

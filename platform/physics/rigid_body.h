@@ -14,7 +14,10 @@ struct BodyState;
 /// How a body guards against passing through thin colliders at speed.
 enum class CollisionDetectionMode {
   Discrete,           ///< contacts only at the end of each step
-  Continuous,         ///< Bullet's swept-sphere CCD against everything it collides with
+  /// Also a sphere inside the body's shape (around the middle of its bounds, wherever the centre
+  /// of mass is) swept along each step's motion: where the body would pass through something it
+  /// collides with, the step's motion stops at it.
+  Continuous,
   ContinuousDynamic,  ///< the same as Continuous in this layer
 };
 

@@ -756,7 +756,7 @@ void WorldImpl::BuildBody(BodyState& b) {
   b.inertiaPerKg = mass.inertiaPerKg;
   b.automaticCenter = mass.automaticCenter;
 
-  // Shapes: one part in the body frame directly (Bullet's CCD needs that), otherwise a compound.
+  // Shapes: one part in the body frame directly (cheaper to collide), otherwise a compound.
   const btTransform toBody = b.centerFrame.inverse();
   if (parts.empty()) {
     b.shape = std::make_unique<btEmptyShape>();
@@ -771,10 +771,11 @@ void WorldImpl::BuildBody(BodyState& b) {
     }
     b.shape = std::move(compound);
   }
-  b.convexShape = b.shape->isConvex();
+  // The swept sphere of continuous collision: in the middle of the shape's bounds, within them.
   btVector3 lo, hi;
   b.shape->getAabb(btTransform::getIdentity(), lo, hi);
   const btVector3 half = (hi - lo) * btScalar(0.5);
+  b.ccdCentre = (lo + hi) * btScalar(0.5);
   b.ccdRadius = std::max(half[half.minAxis()] * btScalar(0.9), btScalar(kMinHalfExtent));
 
   // The Bullet body, where the object stands.
@@ -868,8 +869,10 @@ void WorldImpl::ApplySettings(BodyState& b) {
   b.dampedFor = -1;  // recomputed for the next step's length
   const bool continuous =
       !kinematic && b.applied.collisionDetectionMode != CollisionDetectionMode::Discrete;
-  body.setCcdMotionThreshold(continuous ? b.ccdRadius / btScalar(0.9) : btScalar(0));
-  body.setCcdSweptSphereRadius(continuous ? b.ccdRadius : btScalar(0));
+  // Bullet's own continuous collision stays off: the layer sweeps in DynamicsWorld.
+  body.setCcdMotionThreshold(0);
+  body.setCcdSweptSphereRadius(0);
+  b.ccdThreshold = continuous ? b.ccdRadius / btScalar(0.9) : btScalar(0);
   body.setSleepingThresholds(kSleepLinear, kSleepAngular);
 }
 

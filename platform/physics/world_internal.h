@@ -122,11 +122,14 @@ struct BodyState {
   std::vector<ColliderState*> members;   // every collider of the body, checked at every step
   std::vector<ColliderState*> solids;    // compound child i is solids[i]
   std::vector<ColliderState*> triggers;  // ride along as solo objects
-  bool convexShape = false;              // one convex shape: Bullet's own CCD applies
   btTransform centerFrame = btTransform::getIdentity();  // body frame in the object frame
   btVector3 inertiaPerKg{1, 1, 1};
   glm::vec3 automaticCenter{0.0f};
+  // Continuous collision: a sphere inside the shape, swept along each step's motion when that
+  // motion is longer than the threshold (0: discrete).
+  btVector3 ccdCentre{0, 0, 0};  // in the body frame: the middle of the shape's bounds
   float ccdRadius = 0;
+  float ccdThreshold = 0;
   BodySettings applied;
   int layer = 0;
   int depth = 0;  // hierarchy depth: parents write their transforms first
@@ -181,7 +184,12 @@ struct StaticBatch {
 };
 
 /// Bullet's discrete world with the layer's own additions inside the step: the angular velocity
-/// limit, and continuous collision for compound bodies (Bullet's own CCD needs a convex shape).
+/// limit, and continuous collision. Bullet's own CCD sweeps a sphere from the centre of mass and
+/// adds a contact where it meets something; games move the centre of mass freely (cars put it
+/// low, even below the road), and such a sphere meets the inner edges of the road from below and
+/// throws the car. The layer sweeps from the middle of the shape instead, and only stops the
+/// motion where the sphere would pass through something, leaving the push to the next step's
+/// contacts.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,

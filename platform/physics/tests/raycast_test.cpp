@@ -1,4 +1,5 @@
 // Ray casts: masks, the trigger policy, ordering, and the sizes of every collider kind.
+#include <functional>
 #include <numbers>
 
 #include "platform/core/maths.h"
@@ -230,6 +231,212 @@ TEST_F(PhysicsTest, MeshHitsNameTheTriangleWithinTheirOwnMesh) {
   EXPECT_EQ(hit->triangleIndex, 2);
   EXPECT_NEAR(hit->distance, 1.0f, 1e-4f);
 }
+
+// A point on a collider's surface and the surface's outward normal there, world space.
+struct SurfacePoint {
+  glm::vec3 point;
+  glm::vec3 normal;
+};
+
+std::vector<SurfacePoint> BoxFaces(const GameObject& object) {
+  const auto* box = object.GetComponent<BoxCollider>();
+  const Transform& t = object.transform();
+  std::vector<SurfacePoint> out;
+  for (int axis = 0; axis < 3; ++axis)
+    for (float side : {-1.0f, 1.0f})
+      for (glm::vec2 across : {glm::vec2(0, 0), glm::vec2(0.6f, -0.3f), glm::vec2(-0.85f, 0.7f)}) {
+        glm::vec3 local(0.0f), normal(0.0f);
+        local[axis] = side;
+        local[(axis + 1) % 3] = across.x;
+        local[(axis + 2) % 3] = across.y;
+        normal[axis] = side;
+        out.push_back({t.TransformPoint(box->center + local * box->size * 0.5f),
+                       glm::normalize(t.Rotation() * normal)});
+      }
+  return out;
+}
+
+std::vector<glm::vec3> Directions() {
+  return {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, glm::normalize(glm::vec3(1, 1, 1)),
+          glm::normalize(glm::vec3(-0.3f, 0.8f, -0.5f)), glm::normalize(glm::vec3(0.2f, -1, 0.4f))};
+}
+
+std::vector<SurfacePoint> SpherePoints(const GameObject& object) {
+  const auto* sphere = object.GetComponent<SphereCollider>();
+  const Transform& t = object.transform();
+  const glm::vec3 s = glm::abs(t.LossyScale());
+  const float radius = sphere->radius * std::max({s.x, s.y, s.z});
+  std::vector<SurfacePoint> out;
+  for (const glm::vec3& n : Directions())
+    out.push_back({t.TransformPoint(sphere->center) + n * radius, n});
+  return out;
+}
+
+std::vector<SurfacePoint> CapsulePoints(const GameObject& object) {
+  const auto* capsule = object.GetComponent<CapsuleCollider>();
+  const Transform& t = object.transform();
+  const glm::vec3 s = glm::abs(t.LossyScale());
+  const int k = capsule->direction;
+  const float radius = capsule->radius * std::max(s[(k + 1) % 3], s[(k + 2) % 3]);
+  const float half = capsule->height * s[k] * 0.5f - radius;
+  glm::vec3 local(0.0f);
+  local[k] = 1;
+  const glm::vec3 axis = glm::normalize(t.Rotation() * local);
+  const glm::vec3 centre = t.TransformPoint(capsule->center);
+  std::vector<SurfacePoint> out;
+  for (const glm::vec3& n : Directions()) {
+    const float along = glm::dot(n, axis);
+    // On the side, square to the axis, at three places along it.
+    const glm::vec3 radial = n - axis * along;
+    if (glm::length(radial) > 0.1f)
+      for (float at : {-0.7f, 0.0f, 0.4f})
+        out.push_back({centre + axis * (at * half) + glm::normalize(radial) * radius,
+                       glm::normalize(radial)});
+    // On the end cap that faces this way.
+    if (std::abs(along) > 0.1f)
+      out.push_back({centre + axis * (along > 0 ? half : -half) + n * radius, n});
+  }
+  return out;
+}
+
+struct ExactCase {
+  const char* what;
+  std::function<GameObject*()> build;  // returns the object whose collider the rays aim at
+  std::function<std::vector<SurfacePoint>(const GameObject&)> surface;
+  // Flat faces give their normal exactly; on a curved surface the normal follows the hit point,
+  // which floats place within a few tenths of a micrometre.
+  float normalTolerance = 1e-6f;
+};
+
+void PrintTo(const ExactCase& c, std::ostream* out) { *out << c.what; }
+
+class ExactRays : public PhysicsTest, public ::testing::WithParamInterface<ExactCase> {};
+
+TEST_P(ExactRays, MeetBoxesSpheresAndCapsulesOnTheirSurfaceWithItsNormal) {
+  const ExactCase& c = GetParam();
+  GameObject* target = c.build();
+  Step();  // bodies as the step leaves them
+  int rays = 0;
+  for (const SurfacePoint& s : c.surface(*target)) {
+    const glm::vec3 n = s.normal;
+    const glm::vec3 t1 = glm::normalize(glm::cross(n, std::abs(n.y) < 0.9f ? glm::vec3(0, 1, 0)
+                                                                            : glm::vec3(1, 0, 0)));
+    const glm::vec3 t2 = glm::cross(n, t1);
+    std::vector<glm::vec3> directions{-n};
+    for (float degrees : {25.0f, 50.0f, 70.0f}) {
+      const float a = glm::radians(degrees);
+      directions.push_back(-n * std::cos(a) + t1 * std::sin(a));
+      directions.push_back(-n * std::cos(a) - t2 * std::sin(a));
+    }
+    for (const glm::vec3& d : directions) {
+      const glm::vec3 origin = s.point - d * 2.5f;
+      const auto hit = world->Raycast(origin, d, 10);
+      ++rays;
+      ASSERT_TRUE(hit) << c.what << " at " << s.point.x << " " << s.point.y << " " << s.point.z;
+      EXPECT_EQ(&hit->collider->gameObject(), target) << c.what;
+      EXPECT_NEAR(hit->distance, 2.5f, 2e-5f) << c.what;
+      EXPECT_LT(glm::length(hit->point - s.point), 2e-5f) << c.what;
+      EXPECT_NEAR(hit->normal.x, n.x, c.normalTolerance) << c.what;
+      EXPECT_NEAR(hit->normal.y, n.y, c.normalTolerance) << c.what;
+      EXPECT_NEAR(hit->normal.z, n.z, c.normalTolerance) << c.what;
+    }
+  }
+  EXPECT_GE(rays, 42) << "every case aims dozens of rays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExactRays,
+    ::testing::Values(
+        ExactCase{"turned box off centre",
+                  [] {
+                    GameObject* o = GameObject::Create("Box");
+                    o->transform().SetPosition({1, 2, 3});
+                    o->transform().SetRotation(QuatFromEuler({20, 35, -10}));
+                    auto* box = o->AddComponent<BoxCollider>();
+                    box->center = {0.3f, -0.2f, 0.5f};
+                    box->size = {1.5f, 0.8f, 2};
+                    return o;
+                  },
+                  BoxFaces},
+        ExactCase{"scaled and turned box",
+                  [] {
+                    GameObject* o = GameObject::Create("Box");
+                    o->transform().SetPosition({-4, 0.5f, 7});
+                    o->transform().SetRotation(QuatFromEuler({0, 60, 15}));
+                    o->transform().SetLocalScale({2, 0.5f, 3});
+                    auto* box = o->AddComponent<BoxCollider>();
+                    box->center = {0.1f, 0.4f, -0.2f};
+                    return o;
+                  },
+                  BoxFaces},
+        ExactCase{"flat floor tile, far from the origin",
+                  [] {
+                    GameObject* o = GameObject::Create("Box");
+                    o->transform().SetPosition({12, -0.05f, -9});
+                    o->transform().SetRotation(QuatFromEuler({0, 33, 0}));
+                    o->AddComponent<BoxCollider>()->size = {6, 0.1f, 4};
+                    return o;
+                  },
+                  BoxFaces},
+        ExactCase{"box on a turned body",
+                  [] {
+                    GameObject* o = GameObject::Create("Box");
+                    o->transform().SetPosition({0, 1, 0});
+                    o->transform().SetRotation(QuatFromEuler({-15, 110, 5}));
+                    o->AddComponent<BoxCollider>()->size = {1.2f, 0.6f, 2.4f};
+                    o->AddComponent<RigidBody>()->useGravity = false;
+                    return o;
+                  },
+                  BoxFaces},
+        ExactCase{"one box of two on a body",
+                  [] {
+                    GameObject* car = GameObject::Create("Car");
+                    car->transform().SetRotation(QuatFromEuler({0, 25, 0}));
+                    car->AddComponent<RigidBody>()->useGravity = false;
+                    GameObject* roof = GameObject::Create("Roof", &car->transform());
+                    roof->transform().SetLocalPosition({0, 6, 0});
+                    roof->transform().SetLocalRotation(QuatFromEuler({10, 0, 30}));
+                    roof->AddComponent<BoxCollider>()->size = {1, 0.5f, 2};
+                    GameObject* hull = GameObject::Create("Hull", &car->transform());
+                    hull->AddComponent<BoxCollider>()->size = {2, 1, 4};
+                    return roof;
+                  },
+                  BoxFaces},
+        ExactCase{"scaled sphere off centre",
+                  [] {
+                    GameObject* o = GameObject::Create("Sphere");
+                    o->transform().SetPosition({2, 3, -1});
+                    o->transform().SetRotation(QuatFromEuler({40, 10, 0}));
+                    o->transform().SetLocalScale({1, 2.5f, 1});
+                    auto* sphere = o->AddComponent<SphereCollider>();
+                    sphere->center = {0.2f, 0, -0.3f};
+                    sphere->radius = 0.7f;
+                    return o;
+                  },
+                  SpherePoints, 1e-5f},
+        ExactCase{"turned capsule along z",
+                  [] {
+                    GameObject* o = GameObject::Create("Capsule");
+                    o->transform().SetPosition({-2, 1, 4});
+                    o->transform().SetRotation(QuatFromEuler({30, -50, 20}));
+                    o->transform().SetLocalScale({1.5f, 1, 2});
+                    auto* capsule = o->AddComponent<CapsuleCollider>();
+                    capsule->direction = 2;
+                    capsule->radius = 0.4f;
+                    capsule->height = 3;
+                    capsule->center = {0, 0.1f, 0.2f};
+                    return o;
+                  },
+                  CapsulePoints, 1e-5f},
+        ExactCase{"capsule on a body",
+                  [] {
+                    GameObject* o = GameObject::Create("Capsule");
+                    o->transform().SetRotation(QuatFromEuler({0, 0, 70}));
+                    o->AddComponent<CapsuleCollider>()->height = 2.5f;
+                    o->AddComponent<RigidBody>()->useGravity = false;
+                    return o;
+                  },
+                  CapsulePoints, 1e-5f}));
 
 }  // namespace
 }  // namespace voltrix::test
