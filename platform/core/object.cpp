@@ -2,6 +2,15 @@
 
 namespace voltrix {
 
+namespace {
+std::uint32_t NextGeneration() {
+  static std::uint32_t last = 0;
+  // Generation 0 is reserved for "no object"; skip it on wrap-around.
+  if (++last == 0) ++last;
+  return last;
+}
+}  // namespace
+
 ObjectId ObjectRegistry::Register(Object* object) {
   std::uint32_t index;
   if (!freeSlots.empty()) {
@@ -12,6 +21,7 @@ ObjectId ObjectRegistry::Register(Object* object) {
     slots.push_back({});
   }
   slots[index].object = object;
+  slots[index].generation = NextGeneration();
   return {index, slots[index].generation};
 }
 
@@ -20,8 +30,7 @@ void ObjectRegistry::Release(ObjectId id) {
   Slot& slot = slots[id.index];
   if (slot.generation != id.generation) return;
   slot.object = nullptr;
-  // Generation 0 is reserved for "no object"; skip it on wrap-around.
-  if (++slot.generation == 0) slot.generation = 1;
+  slot.generation = 0;
   freeSlots.push_back(id.index);
 }
 

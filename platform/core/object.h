@@ -16,8 +16,9 @@ struct ObjectId {
 
 class Object;
 
-/// Slot table mapping ids to live objects; a slot's generation grows on every release, so an
-/// id held after its object is gone resolves to null.
+/// Slot table mapping ids to live objects. Every registration takes a fresh generation from one
+/// process-wide counter, so an id held after its object is gone (even from an engine that has
+/// since been replaced by another) resolves to null.
 class ObjectRegistry {
  public:
   /// Gives the object a fresh id.
@@ -39,7 +40,7 @@ class ObjectRegistry {
  private:
   struct Slot {
     Object* object = nullptr;
-    std::uint32_t generation = 1;
+    std::uint32_t generation = 0;  // 0 while free
   };
   std::vector<Slot> slots;
   std::vector<std::uint32_t> freeSlots;

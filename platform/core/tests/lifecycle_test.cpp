@@ -75,6 +75,17 @@ TEST_F(EngineTest, HandleReadsNullOnlyAfterTheFrameEnds) {
   EXPECT_EQ(Handle<GameObject>(fresh).Get(), fresh);
 }
 
+TEST(Handles, AHandleFromAnEarlierEngineReadsNullInTheNextOne) {
+  Handle<GameObject> stale;
+  {
+    Engine first;
+    stale = GameObject::Create("old");
+  }
+  Engine second;
+  GameObject::Create("new");  // takes the same slot the old object had
+  EXPECT_EQ(stale.Get(), nullptr);
+}
+
 TEST_F(EngineTest, DestroyingAComponentKeepsItsObject) {
   GameObject* o = GameObject::Create("o");
   Recorder* r = o->AddComponent<Recorder>();
