@@ -1,17 +1,68 @@
 #include "runs/game_tracker.h"
 
+#include <cmath>
+
+#include "levels/level_catalogue.h"
+#include "levels/track_builder.h"
 #include "platform/core/time.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/prefs/prefs.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/util/log.h"
 #include "platform/util/number_text.h"
 #include "platform/widgets/text.h"
+#include "presentation/cam_follow.h"
+#include "presentation/menu_slide.h"
 #include "programs/car_code.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {
 
+namespace {
+
+// Speed under which the car counts as standing still, units per second.
+constexpr float kStillSpeed = 0.05f;
+// Pause before, between and after the award reveals, seconds of game time.
+constexpr float kRevealPause = 0.5f;
+
+void SetText(const Handle<Text>& label, const std::string& text) {
+  if (Text* t = label.Get()) t->text = text;
+}
+
+void SetShown(const Handle<GameObject>& object, bool shown) {
+  if (GameObject* o = object.Get()) o->SetActive(shown);
+}
+
+// A failed write keeps the run's result on screen; the progress is lost, which the log says.
+void StoreInt(const std::string& key, int value) {
+  if (!Prefs().SetInt(key, value)) Log::Warning("Could not store " + key);
+}
+void StoreFloat(const std::string& key, float value) {
+  if (!Prefs().SetFloat(key, value)) Log::Warning("Could not store " + key);
+}
+void StoreString(const std::string& key, const std::string& value) {
+  if (!Prefs().SetString(key, value)) Log::Warning("Could not store " + key);
+}
+
+bool InScene(const GameObject& o, const Scene* scene) { return scene && o.GetScene() == scene; }
+
+}  // namespace
+
 GameTracker::GameTracker() {
   DefineOperation("Failed", &GameTracker::Failed);
   DefineOperation("CancelFail", &GameTracker::CancelFail);
+}
+
+void GameTracker::Start() {
+  vehicleAwardUnlocks.clear();
+  vehiclesToUnlock.clear();
+  const VehicleController2* catalogue = vehicleController.Get();
+  if (!catalogue) return;
+  for (std::size_t i = 0; i < catalogue->vehicles.size(); ++i) {
+    if (catalogue->vehicles[i].starUnlockAmount == 0) continue;
+    vehicleAwardUnlocks.push_back(catalogue->vehicles[i].starUnlockAmount);
+    vehiclesToUnlock.push_back(static_cast<int>(i));
+  }
 }
 
 void GameTracker::StartGame() {
@@ -19,47 +70,278 @@ void GameTracker::StartGame() {
 }
 
 void GameTracker::RaiseFailure(const std::string& reason) {
-  if (Text* line = failedReason.Get()) line->text = reason;
-  if (GameObject* banner = failedMessage.Get()) banner->SetActive(true);
+  SetText(failedReason, reason);
+  failureReason = reason;
+  SetShown(failedMessage, true);
   failed = true;
   Invoke("Failed", failedMessageTime);
 }
 
+int GameTracker::FillColorIndex(int count, int total) {
+  if (total <= 0) return 0;
+  return static_cast<int>(std::nearbyint(static_cast<double>(count) / static_cast<double>(total) * 4.0));
+}
+
 Routine GameTracker::TrackGame() {
   co_await EndOfFrame();
+
+  // Set-up: the finish zone and the goal objects of this run's scene.
+  Scene* scene = simScene.Get();
+  Bounds finishBounds = Bounds::FromCenterSize(glm::vec3(0.0f), glm::vec3(0.0f));
+  for (GameObject* zone : FindGameObjectsWithTag("FinishZone")) {
+    if (!InScene(*zone, scene)) continue;
+    const MeshRenderer* mesh = zone->GetComponent<MeshRenderer>();
+    finishBounds = mesh ? mesh->WorldBounds() : Bounds::FromCenterSize(zone->transform().Position(), glm::vec3(0.0f));
+  }
+  const TrackBuilder* builder = trackBuilder.Get();
+  thisRoad = nullptr;
+  if (builder && builder->SelectedRoad())
+    thisRoad = builder->levelPacks[static_cast<std::size_t>(builder->selectedPack)]
+                   ->levels[static_cast<std::size_t>(builder->selectedRoad)];
+  const LevelGoal* goal = builder ? builder->SelectedGoal() : nullptr;
+  const int goalKind = thisRoad ? thisRoad->levelGoal : 0;
+  std::vector<Handle<GameObject>> targets;
+  if (goal) {
+    for (GameObject* o : FindGameObjectsWithTag(goal->targetTag))
+      if (InScene(*o, scene)) targets.emplace_back(o);
+  }
+  const float stopTime = goal ? goal->stopTime : 0.0f;
+  stoppedTime = stopTime;
   failed = false;
   timer = 0.0f;
   stillTimer = 0.0f;
   levelComplete = false;
+  takedownFailPending = false;
+  completeAward = timeAward = commandAward = false;
+  newBestTime = newBestCommands = false;
+  unlockedVehicles.clear();
+  awardStepDone = false;
+  failureReason.clear();
+  const int total = static_cast<int>(targets.size());
+
   for (;;) {
     CarCode* runner = carCode.Get();
     if (!runner || !runner->playProgram) break;
-    if (!levelComplete) {
-      // Standing still adds up over the whole run; it need not be continuous.
-      const VehicleController2* car = runner->controller.Get();
-      const RigidBody* body = car ? car->thisRigid.Get() : nullptr;
-      if (body && glm::length(body->Velocity()) < 0.05f) {
-        stillTimer += Time::DeltaTime();
-        if (stillTimer > stillFailTime && !failed) {
-          RaiseFailure("Failed To Complete Level");
-          co_return;
-        }
-      }
-      timer = runner->timer;
-      if (Text* display = timeDisplay.Get()) display->text = FormatTime(timer);
+    if (levelComplete) {
+      // Success: a failure raised earlier whose end has not come yet is dropped.
+      CancelFail();
+      if (const Road* road = thisRoad.Get()) ShowResultScreen(*runner, *road);
+      // The award step goes on as a routine of its own; this watch is over.
+      StartRoutine(AwardStep());
+      co_return;
     }
+
+    // 1. Stillness adds up over the whole run; it need not be continuous.
+    const VehicleController2* car = runner->controller.Get();
+    const RigidBody* body = car ? car->thisRigid.Get() : nullptr;
+    if (body && glm::length(body->Velocity()) < kStillSpeed) {
+      stillTimer += Time::DeltaTime();
+      if (stillTimer > stillFailTime && !failed) {
+        RaiseFailure("Failed To Complete Level");
+        co_return;
+      }
+    }
+
+    // 2. Goal objects done, by goal kind.
+    int done = 0;
+    switch (static_cast<Road::Goal>(goalKind)) {
+      case Road::Goal::Standard:
+      case Road::Goal::Goal:
+      case Road::Goal::Deliver: done = StandardMode(targets, finishBounds); break;
+      case Road::Goal::Destroy: done = DestroyMode(targets); break;
+      case Road::Goal::Takedown:
+        done = targets.empty() ? 0 : TakedownMode(targets[0], finishBounds);
+        break;
+    }
+
+    // 3-4. The count and the zone's fill colour.
+    SetText(wheelsInBox, std::to_string(done) + "/" + std::to_string(total));
+    const int colour = FillColorIndex(done, total);
+    if (finishZoneMat && colour >= 0 && colour < static_cast<int>(finishZoneColors.size()))
+      finishZoneMat->SetColor(finishZoneColors[static_cast<std::size_t>(colour)]);
+
+    // 5-6. The hold: every goal object done for `stopTime` without a break.
+    if (total > 0 && done == total) {
+      stoppedTime -= runner->fixedTimestep;
+      if (stoppedTime < 0.0f) levelComplete = true;
+    } else {
+      stoppedTime = stopTime;
+      SetText(countDown, "");
+    }
+    if (stopTime > stoppedTime) SetText(countDown, std::to_string(static_cast<int>(std::ceil(std::max(stoppedTime, 0.0f)))));
+
+    // 7. With the car gone, the camera watches the first goal object.
+    if (CamFollow* cam = camFollow.Get(); cam && !cam->target && !targets.empty()) cam->target = targets[0];
+
+    // 8. The live run time.
+    timer = runner->timer;
+    SetText(timeDisplay, FormatTime(timer));
     co_await NextFixedStep();
   }
-  if (Text* label = countDown.Get()) label->text.clear();
+  if (goalKind != static_cast<int>(Road::Goal::Takedown) && finishZoneMat && !finishZoneColors.empty())
+    finishZoneMat->SetColor(finishZoneColors.back());
+  SetText(countDown, "");
+}
+
+int GameTracker::StandardMode(const std::vector<Handle<GameObject>>& targets, const Bounds& finishBounds) {
+  int count = 0;
+  for (const Handle<GameObject>& target : targets) {
+    const GameObject* o = target.Get();
+    if (!failed && (!o || o->tag == "Remains")) RaiseFailure("Target Destroyed");
+    if (o && finishBounds.Contains(o->transform().Position())) ++count;
+  }
+  return count;
+}
+
+int GameTracker::DestroyMode(const std::vector<Handle<GameObject>>& targets) {
+  int count = 0;
+  for (const Handle<GameObject>& target : targets) {
+    const GameObject* o = target.Get();
+    if (!o || !o->ActiveInHierarchy()) ++count;
+  }
+  return count;
+}
+
+int GameTracker::TakedownMode(const Handle<GameObject>& target, const Bounds& finishBounds) {
+  GameObject* o = target.Get();
+  if (!o) return 1;
+  const CarCode* runner = carCode.Get();
+  if (!failed && runner && !runner->controller && !takedownFailPending) {
+    takedownFailPending = true;
+    StartRoutine(TakeDownFail(target));
+  }
+  if (finishBounds.Contains(o->transform().Position())) {
+    if (Transform* parent = o->transform().Parent())
+      if (RigidBody* rigid = parent->gameObject().GetComponent<RigidBody>()) rigid->isKinematic = true;
+    SetText(failedReason, "Target Escaped!");
+    if (!failed) RaiseFailure("Target Escaped!");
+  }
+  return 0;
+}
+
+Routine GameTracker::TakeDownFail(Handle<GameObject> target) {
+  co_await WaitSeconds(1.0f);
+  takedownFailPending = false;
+  GameObject* o = target.Get();
+  if (failed || !o) co_return;
+  if (Transform* parent = o->transform().Parent())
+    if (RigidBody* rigid = parent->gameObject().GetComponent<RigidBody>()) rigid->isKinematic = true;
+  RaiseFailure("Vehicle Destroyed");
+}
+
+void GameTracker::ShowResultScreen(CarCode const& runner, const Road& road) {
+  SetShown(runningUI, false);
+  // Disabling the runner stops its simulation steps: the scene freezes as it is.
+  if (CarCode* code = carCode.Get()) code->SetEnabled(false);
+  if (MenuSlide* slide = menuSlide.Get()) slide->SlideMenu(true);
+  SetText(levelTitle, road.name);
+  SetText(commands, std::to_string(runner.carCode.size()));
+  SetText(time, FormatTime(timer));
+  SetText(countDown, "0");
+  Time::SetTimeScale(1.0f);
+}
+
+Routine GameTracker::AwardStep() {
+  const Road* road = thisRoad.Get();
+  const CarCode* runner = carCode.Get();
+  const TrackBuilder* builder = trackBuilder.Get();
+  if (!road || !runner || !builder) {
+    awardStepDone = true;
+    co_return;
+  }
+  const LevelPack* pack = nullptr;
+  if (builder->selectedPack >= 0 && builder->selectedPack < static_cast<int>(builder->levelPacks.size()))
+    pack = builder->levelPacks[static_cast<std::size_t>(builder->selectedPack)].Get();
+  const std::string packKey = pack ? pack->gameObject().name : std::string();
+  const int commandCount = static_cast<int>(runner->carCode.size());
+  SetShown(nextButton, false);
+
+  // Best time and least commands improve on their own, award or not.
+  const float bestTime = Prefs().GetFloat(road->name + "Time");
+  if (bestTime == 0.0f || bestTime > timer) {
+    StoreFloat(road->name + "Time", timer);
+    newBestTime = true;
+    SetShown(newTime, true);
+  }
+  const int leastCommands = Prefs().GetInt(road->name + "Commands");
+  if (leastCommands == 0 || leastCommands > commandCount) {
+    StoreInt(road->name + "Commands", commandCount);
+    newBestCommands = true;
+    SetShown(newCommands, true);
+  }
+
+  timeAward = commandAward = completeAward = false;
+  int packAwards = Prefs().GetInt(packKey + "Awards");
+  int awards = Prefs().GetInt("Awards");
+  if (Prefs().GetInt(road->name + "Complete") == 0) {
+    StoreInt(road->name + "Complete", 1);
+    completeAward = true;
+    ++packAwards, ++awards;
+  }
+  if (Prefs().GetInt(road->name + "timeAward") == 0 && timer <= road->goalTime) {
+    StoreInt(road->name + "timeAward", 1);
+    timeAward = true;
+    ++packAwards, ++awards;
+  }
+  if (Prefs().GetInt(road->name + "commandAward") == 0 && road->goalCommands >= static_cast<float>(commandCount)) {
+    StoreInt(road->name + "commandAward", 1);
+    commandAward = true;
+    ++packAwards, ++awards;
+  }
+  StoreInt(packKey + "Awards", packAwards);
+  StoreInt("Awards", awards);
+  if (CarCode* code = carCode.Get()) code->SaveSolution(timer);
+  SetText(countDown, "");
+
+  // The reveals, one pause before each new award and one after the last.
+  co_await WaitSeconds(kRevealPause);
+  for (const bool revealed : {completeAward, timeAward, commandAward}) {
+    if (!revealed) continue;
+    co_await WaitSeconds(kRevealPause);
+  }
+  CheckVehicleUnlocks();
+  SetShown(nextButton, true);
+  awardStepDone = true;
+}
+
+void GameTracker::CheckVehicleUnlocks() {
+  const int awards = Prefs().GetInt("Awards");
+  for (std::size_t i = 0; i < vehicleAwardUnlocks.size() && i < vehiclesToUnlock.size(); ++i) {
+    const int threshold = vehicleAwardUnlocks[i];
+    if (awards < threshold || Prefs().GetInt("LastUnlock") >= threshold) continue;
+    if (MenuSlide* slide = unlockDisplay.Get()) slide->SlideMenu(true);
+    StoreInt("LastUnlock", threshold);
+    StoreInt("LastUnlockedVehicle", vehiclesToUnlock[i]);
+    unlockedVehicles.push_back(vehiclesToUnlock[i]);
+  }
+  const TrackBuilder* builder = trackBuilder.Get();
+  const LevelPack* selected = nullptr;
+  if (builder && builder->selectedPack >= 0 && builder->selectedPack < static_cast<int>(builder->levelPacks.size()))
+    selected = builder->levelPacks[static_cast<std::size_t>(builder->selectedPack)].Get();
+  if (!selected) return;
+  for (const Handle<LevelPack>& handle : packUnlocks) {
+    const LevelPack* pack = handle.Get();
+    if (!pack || pack->vehicleReward == -1 || pack->levels.empty()) continue;
+    const std::string& name = pack->gameObject().name;
+    if (name != selected->gameObject().name) continue;
+    const float full = 3.0f * static_cast<float>(pack->levels.size());
+    if (static_cast<float>(Prefs().GetInt(name + "Awards")) / full < 1.0f) continue;
+    if (Prefs().GetString("LastPackUnlock") == name) continue;
+    if (MenuSlide* slide = unlockDisplay.Get()) slide->SlideMenu(true);
+    StoreString("LastPackUnlock", name);
+    StoreInt(std::to_string(pack->vehicleReward) + "VehicleUnlocked", 1);
+    StoreInt("LastUnlockedVehicle", pack->vehicleReward);
+    unlockedVehicles.push_back(pack->vehicleReward);
+  }
 }
 
 void GameTracker::Failed() {
-  if (GameObject* banner = failedMessage.Get()) banner->SetActive(false);
+  SetShown(failedMessage, false);
   if (CarCode* runner = carCode.Get(); runner && runner->playProgram) runner->StopProgram();
 }
 
 void GameTracker::CancelFail() {
-  if (GameObject* banner = failedMessage.Get()) banner->SetActive(false);
+  SetShown(failedMessage, false);
   CancelInvoke("Failed");
 }
 
@@ -67,7 +349,10 @@ void GameTracker::VisitFields(FieldVisitor& v) {
   Field(v, "carCode", carCode);
   Field(v, "trackBuilder", trackBuilder);
   Field(v, "sceneCreator", sceneCreator);
+  Field(v, "finishZoneColors", finishZoneColors);
+  // finishZoneMat is shared with the zone's renderer, which owns it; it is not a copied field.
   Field(v, "timeDisplay", timeDisplay);
+  Field(v, "wheelsInBox", wheelsInBox);
   Field(v, "countDown", countDown);
   Field(v, "failedMessage", failedMessage);
   Field(v, "stillFailTime", stillFailTime);
@@ -75,8 +360,22 @@ void GameTracker::VisitFields(FieldVisitor& v) {
   Field(v, "failedReason", failedReason);
   Field(v, "camFollow", camFollow);
   Field(v, "levelComplete", levelComplete);
+  Field(v, "levelTitle", levelTitle);
+  Field(v, "time", time);
+  Field(v, "commands", commands);
+  Field(v, "newTime", newTime);
+  Field(v, "newCommands", newCommands);
+  Field(v, "menuSlide", menuSlide);
+  Field(v, "runningUI", runningUI);
+  Field(v, "nextButton", nextButton);
+  Field(v, "unlockDisplay", unlockDisplay);
+  Field(v, "vehicleController", vehicleController);
+  Field(v, "vehicleAwardUnlocks", vehicleAwardUnlocks);
+  Field(v, "vehiclesToUnlock", vehiclesToUnlock);
+  Field(v, "packUnlocks", packUnlocks);
   Field(v, "lastSetTime", lastSetTime);
   Field(v, "failed", failed);
+  Field(v, "thisRoad", thisRoad);
   Field(v, "timer", timer);
   Field(v, "simScene", simScene);
 }

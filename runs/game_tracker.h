@@ -1,21 +1,32 @@
 #pragma once
 // The run tracker: watches each run of the player's program from its start to its end, after
-// every simulation step. It shows the live run time and fails a run whose car has stood still
-// too long; failing ends the run through the runner.
+// every simulation step. It decides whether the road's goal is met (the goal objects held
+// inside the finish zone), shows the live run time, the goal count and the hold count-down,
+// colours the finish zone by how full it is, fails a run whose car stood still too long or
+// whose goal object was destroyed, and at success freezes the scene and grants the awards.
 #include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
 
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
+#include "platform/mesh/mesh.h"
+#include "platform/render/material.h"
 
 namespace voltrix {
 
 class CarCode;
 class CamFollow;
+class LevelPack;
+class MenuSlide;
+class Road;
 class SceneCreator;
 class Text;
 class TrackBuilder;
+class VehicleController2;
 
 /// Watches the runs of the level screen.
 class GameTracker final : public Component {
@@ -26,10 +37,18 @@ class GameTracker final : public Component {
 
   /// The program runner.
   Handle<CarCode> carCode;
+  /// The road catalogue and the current selection.
   Handle<TrackBuilder> trackBuilder;
   Handle<SceneCreator> sceneCreator;
+  /// Finish-zone colours by fill level (index 0 empty to 4 full); the last entry is the idle
+  /// colour. At least five entries when `finishZoneMat` is set.
+  std::vector<glm::vec4> finishZoneColors;
+  /// The finish zone's material, recoloured during a run.
+  MaterialPtr finishZoneMat;
   /// Live run time.
   Handle<Text> timeDisplay;
+  /// Goal objects inside the finish zone over their total ("3/4").
+  Handle<Text> wheelsInBox;
   /// Hold count-down.
   Handle<Text> countDown;
   /// Failure banner and its reason line.
@@ -43,30 +62,91 @@ class GameTracker final : public Component {
   Handle<CamFollow> camFollow;
   /// The goal is met.
   bool levelComplete = false;
+  /// Result screen: road name, run time, command count.
+  Handle<Text> levelTitle;
+  Handle<Text> time;
+  Handle<Text> commands;
+  /// Result screen: badges for a new best time and a new least command count.
+  Handle<GameObject> newTime;
+  Handle<GameObject> newCommands;
+  /// The sliding result screen.
+  Handle<MenuSlide> menuSlide;
+  /// Controls shown while a program runs.
+  Handle<GameObject> runningUI;
+  /// Result screen button to the next road; hidden while the awards are revealed.
+  Handle<GameObject> nextButton;
+  /// Panel announcing a newly unlocked vehicle.
+  Handle<MenuSlide> unlockDisplay;
+  /// Holds the vehicle catalogue.
+  Handle<VehicleController2> vehicleController;
+  /// Award thresholds of award-unlocked vehicles, and their vehicle numbers (same order).
+  std::vector<int> vehicleAwardUnlocks;
+  std::vector<int> vehiclesToUnlock;
+  /// Packs whose completion rewards a vehicle.
+  std::vector<Handle<LevelPack>> packUnlocks;
   /// Time scale last chosen on the slider.
   float lastSetTime = 1.0f;
   /// The run has failed (the banner is up).
   bool failed = false;
+  /// The road being played.
+  Handle<Road> thisRoad;
   /// Run time, seconds, copied from the runner every step.
   float timer = 0.0f;
   /// The simulation scene of the current run; set by the runner before StartGame.
   Handle<Scene> simScene;
 
+  /// What the latest run earned, for the result screen and for tools that report a run. Reset
+  /// by each watch; valid once `awardStepDone` is set.
+  bool completeAward = false;
+  bool timeAward = false;
+  bool commandAward = false;
+  /// The run set a new best time / least command count.
+  bool newBestTime = false;
+  bool newBestCommands = false;
+  /// Vehicle numbers announced as unlocked by the latest award step, in announcement order.
+  std::vector<int> unlockedVehicles;
+  /// The award step of the latest successful run has finished (reveals included).
+  bool awardStepDone = false;
+  /// The reason of the latest failure raised, or empty.
+  std::string failureReason;
+
+  /// Fills the award-unlock lists from the vehicle catalogue.
+  void Start() override;
   /// Starts watching a run; the runner calls it once the car is spawned and the run plays.
   void StartGame();
   /// The watch: a pass after the set-up, then one after every simulation step.
   Routine TrackGame();
+  /// Goal objects counted done by the finish-zone kinds: those still present inside the zone.
+  /// Raises "Target Destroyed" when one has been destroyed or has become remains.
+  int StandardMode(const std::vector<Handle<GameObject>>& targets, const Bounds& finishBounds);
+  /// Goal objects destroyed or inactive; never fails the run.
+  int DestroyMode(const std::vector<Handle<GameObject>>& targets);
+  /// 1 once the getaway car is gone; fails the run when it reaches the zone.
+  int TakedownMode(const Handle<GameObject>& target, const Bounds& finishBounds);
+  /// One second after the player's car was destroyed: fails the run if the target remains.
+  Routine TakeDownFail(Handle<GameObject> target);
   /// Ends a failed run (scheduled by name after `failedMessageTime`).
   void Failed();
   /// Hides the failure banner and cancels a scheduled `Failed`.
   void CancelFail();
+  /// Announces every vehicle whose award threshold or pack reward the store now reaches.
+  void CheckVehicleUnlocks();
+
+  /// Colour index of the finish zone for `count` of `total` goal objects done: the fill
+  /// fraction × 4, rounded half to even.
+  static int FillColorIndex(int count, int total);
 
   void VisitFields(FieldVisitor& v) override;
 
  private:
   void RaiseFailure(const std::string& reason);
+  void ShowResultScreen(const CarCode& runner, const Road& road);
+  Routine AwardStep();
   /// Seconds the vehicle has spent nearly at rest during this run.
   float stillTimer = 0.0f;
+  /// Remaining hold time, seconds.
+  float stoppedTime = 0.0f;
+  bool takedownFailPending = false;
 };
 
 }  // namespace voltrix

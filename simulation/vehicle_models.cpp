@@ -98,6 +98,8 @@ GameObject* BuildVehicleModel(const VehicleEntryContent& entry, const FinishMate
                 {"BL", {-model.halfTrack, y, model.backAxle}}};
   for (const auto& wheel : wheels) {
     GameObject* part = GameObject::Create(wheel.name, &root->transform());
+    // The wheels are what the standard goal counts inside the finish zone.
+    part->tag = "Wheel";
     part->transform().SetLocalPosition(wheel.position);
     part->AddComponent<MeshFilter>(wheelMesh);
     part->AddComponent<MeshRenderer>(wheelMaterials);

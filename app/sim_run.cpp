@@ -1,0 +1,161 @@
+// voltrix-sim run: one road of the game's packs, run without a window as the game runs it:
+// the road and vehicle selected as the menus would, the program played through the runner,
+// and the run judged by the run tracker to its end. Prints the outcome, the awards and the
+// progress as JSON.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <filesystem>
+
+#include "app/cli.h"
+#include "app/sim_command.h"
+#include "platform/core/game_object.h"
+#include "platform/core/maths.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/render_quality.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+#include "runs/headless_run.h"
+
+namespace voltrix::app {
+
+namespace {
+
+struct RunArguments {
+  RunOptions options;
+  std::string programFile;
+  bool json = true;
+  std::string framesFolder;
+  int width = 960;
+  int height = 540;
+};
+
+// Pictures of the run from a camera behind and above the car, looking at it.
+class RunPictures {
+ public:
+  RunPictures(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer, std::filesystem::path folder,
+              int width, int height)
+      : window(std::move(window)), renderer(std::move(renderer)), folder(std::move(folder)), width(width),
+        height(height) {}
+
+  void Take(const glm::vec3& carPosition, const glm::quat& carRotation) {
+    if (!cameraObject) {
+      // The level screen's own cameras frame the whole road; only the follower draws.
+      for (Camera* other : Camera::AllCameras()) other->SetEnabled(false);
+      cameraObject = GameObject::Create("RunPictureCamera");
+      cameraObject->AddComponent<Camera>()->fieldOfView = 50.0f;
+      GameObject* sun = GameObject::Create("RunPictureSun");
+      sun->transform().SetLocalRotation(QuatFromEuler({50, 30, 0}));
+      sun->AddComponent<Light>();
+    }
+    glm::vec3 forward = carRotation * glm::vec3(0, 0, 1);
+    forward.y = 0.0f;
+    forward = glm::length(forward) > 0.01f ? glm::normalize(forward) : glm::vec3(0, 0, 1);
+    const glm::vec3 centre = carPosition + glm::vec3(0, 0.7f, 0);
+    if (GameObject* camera = cameraObject.Get()) {
+      camera->transform().SetPosition(centre - forward * 9.0f + glm::vec3(0, 4.5f, 0));
+      camera->transform().LookAt(centre);
+    }
+    const Image image = renderer->RenderImage(width, height);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%04d.png", ++count);
+    if (ImageStatus written = WritePngFile(image, (folder / name).string()); !written.Ok() && error.empty())
+      error = written.error;
+  }
+
+  std::string error;
+
+ private:
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Renderer> renderer;
+  std::filesystem::path folder;
+  int width, height;
+  int count = 0;
+  Handle<GameObject> cameraObject;
+};
+
+// Every problem with the arguments is one line on stderr and exit code 2.
+int BadArguments(const std::string& message) {
+  std::fprintf(stderr, "voltrix-sim: %s\n", message.c_str());
+  return kBadArguments;
+}
+
+int RunOne(RunArguments& args) {
+  if (!args.programFile.empty()) {
+    std::ifstream in(args.programFile, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) return BadArguments("cannot read the program file " + args.programFile);
+    args.options.program = text.str();
+    // A program file may end with a line break, as editors write it.
+    while (!args.options.program.empty() &&
+           (args.options.program.back() == '\n' || args.options.program.back() == '\r' ||
+            args.options.program.back() == ' '))
+      args.options.program.pop_back();
+  }
+  std::unique_ptr<RunPictures> pictures;
+  if (!args.framesFolder.empty()) {
+    std::error_code problem;
+    std::filesystem::create_directories(args.framesFolder, problem);
+    if (problem) return BadArguments("cannot make the frames folder " + args.framesFolder);
+    if (!Window::DisplayAvailable())
+      return BadArguments("run --frames needs a display to render with (set DISPLAY, e.g. under Xvfb)");
+    WindowOptions hidden;
+    hidden.hidden = true;
+    hidden.vsync = false;
+    hidden.width = args.width;
+    hidden.height = args.height;
+    WindowResult opened = Window::Open(hidden);
+    if (!opened.window) return BadArguments(opened.error);
+    RendererResult made = Renderer::Create(*opened.window);
+    if (!made.renderer) return BadArguments(made.error);
+    QualitySettings::Set(*QualitySettings::Preset("High"));
+    pictures = std::make_unique<RunPictures>(std::move(opened.window), std::move(made.renderer), args.framesFolder,
+                                             args.width, args.height);
+    args.options.onFrame = [&pictures](const glm::vec3& position, const glm::quat& rotation, float) {
+      pictures->Take(position, rotation);
+    };
+  }
+  const RunReport report = RunRoad(args.options);
+  if (!report.Ok()) return BadArguments(report.error);
+  if (pictures && !pictures->error.empty()) return BadArguments(pictures->error);
+  std::printf("%s\n", RunReportJson(report).c_str());
+  return kOk;
+}
+
+std::function<int()> SetupRun(CLI::App& command) {
+  auto args = std::make_shared<RunArguments>();
+  RunOptions& o = args->options;
+  command.add_option("--pack", o.pack, "pack: object name, shown name or number from 0")->required();
+  command.add_option("--road", o.road, "road: name or number in the pack from 0")->required();
+  command.add_option("--vehicle", o.vehicle, "vehicle name or number in the catalogue")->required();
+  CLI::Option* text = command.add_option("--program", o.program, "program text, \"type,amount,time,programType:\" per command");
+  CLI::Option* file = command.add_option("--program-file", args->programFile, "file holding the program text");
+  text->excludes(file);
+  file->excludes(text);
+  command.add_option("--time-scale", o.timeScale, "game time scale (fast-forward)")->check(CLI::Range(0.05f, 100.0f));
+  command.add_option("--frame-rate", o.frameRate, "frames per second of the loop")->check(CLI::Range(1.0f, 1000.0f));
+  command.add_option("--max-seconds", o.maxSeconds, "simulated seconds before the run ends undecided")
+      ->check(CLI::Range(0.02f, 3600.0f));
+  command.add_option("--prefs", o.prefsFile, "preference store to read and write the progress in");
+  command.add_flag("--json", args->json, "print JSON (the only output form)");
+  command.add_option("--frames", args->framesFolder, "folder for PNG pictures of the run from a following camera");
+  command.add_option("--frame-every", o.frameEvery, "seconds of simulated time between pictures")
+      ->check(CLI::Range(0.02f, 3600.0f));
+  return [args] {
+    if (args->options.program.empty() && args->programFile.empty())
+      return BadArguments("one of --program or --program-file is needed");
+    return RunOne(*args);
+  };
+}
+
+const SimCommandRegistration kRun{
+    {"run", "runs a program on a road of the packs as the game does and prints the outcome and awards", SetupRun}};
+
+}  // namespace
+
+}  // namespace voltrix::app

@@ -1,0 +1,342 @@
+#include "runs/headless_run.h"
+
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+#include "content/content_loader.h"
+#include "content/program_content.h"
+#include "levels/level_catalogue.h"
+#include "levels/level_content.h"
+#include "levels/track_builder.h"
+#include "platform/core/engine.h"
+#include "platform/core/headless.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/prefs/prefs.h"
+#include "platform/util/number_text.h"
+#include "programs/car_code.h"
+#include "programs/program_setup.h"
+#include "programs/program_text.h"
+#include "runs/game_tracker.h"
+#include "simulation/scene_creator.h"
+#include "simulation/vehicle_controller.h"
+#include "simulation/vehicle_models.h"
+
+namespace voltrix {
+
+namespace {
+
+// The run tracker's settings in the level screen: how long a car may stand still in all, and
+// how long the failure banner stays before the run ends (seconds of game time).
+constexpr float kStillFailTime = 5.0f;
+constexpr float kFailedMessageTime = 2.0f;
+
+// Watches the run after every step of the runner (it is made after the runner, so its fixed
+// update follows the runner's): the car's position, and the time limit, which freezes the run
+// at exactly the step that reaches it.
+class RunRecorder final : public Component {
+ public:
+  VOLTRIX_COMPONENT(RunRecorder)
+  CarCode* runner = nullptr;
+  RunReport* report = nullptr;
+  float maxSeconds = 0.0f;
+  bool timedOut = false;
+  /// The run time at the step that reached the limit.
+  float timeOutTime = 0.0f;
+  const RunOptions* options = nullptr;
+  /// Run time of the next picture, seconds.
+  float nextFrame = 0.0f;
+
+  void FixedUpdate() override {
+    if (!runner || !runner->playProgram || !runner->spawned || !runner->Enabled()) return;
+    if (const VehicleController2* car = runner->controller.Get()) {
+      if (const RigidBody* body = car->thisRigid.Get()) {
+        report->position = body->Position();
+        // Compared on whole steps, so the pictures fall on the same steps at any frame rate.
+        if (options->onFrame && runner->timer + runner->fixedTimestep * 0.5f >= nextFrame) {
+          options->onFrame(body->Position(), body->Rotation(), runner->timer);
+          nextFrame += options->frameEvery;
+        }
+      }
+    }
+    if (runner->timer >= maxSeconds) {
+      timedOut = true;
+      timeOutTime = runner->timer;
+      runner->SetEnabled(false);
+    }
+  }
+};
+
+// A preference store of the run's own, so a run never touches the player's progress.
+class ScratchStore {
+ public:
+  ScratchStore() {
+    static std::atomic<int> counter{0};
+    folder = std::filesystem::temp_directory_path() /
+             ("voltrix-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    store = std::make_unique<PreferenceStore>(folder / "prefs.db");
+  }
+  ~ScratchStore() {
+    store.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  PreferenceStore& Store() { return *store; }
+
+ private:
+  std::filesystem::path folder;
+  std::unique_ptr<PreferenceStore> store;
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::optional<int> Number(const std::string& text, std::size_t count) {
+  int number = -1;
+  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (problem != std::errc{} || end != text.data() + text.size() || number < 0 ||
+      number >= static_cast<int>(count))
+    return std::nullopt;
+  return number;
+}
+
+int FindPack(const GameContent& content, const std::string& wanted) {
+  for (std::size_t i = 0; i < content.packs.size(); ++i) {
+    const PackContent& pack = content.packs[i];
+    if (Lower(pack.objectName) == Lower(wanted) || Lower(pack.packName) == Lower(wanted)) return static_cast<int>(i);
+  }
+  return Number(wanted, content.packs.size()).value_or(-1);
+}
+
+int FindRoad(const PackContent& pack, const std::string& wanted) {
+  for (std::size_t i = 0; i < pack.roads.size(); ++i)
+    if (Lower(pack.roads[i].name) == Lower(wanted)) return static_cast<int>(i);
+  return Number(wanted, pack.roads.size()).value_or(-1);
+}
+
+int FindVehicle(const VehicleContent& content, const std::string& wanted) {
+  for (std::size_t i = 0; i < content.vehicles.size(); ++i)
+    if (Lower(content.vehicles[i].name) == Lower(wanted)) return static_cast<int>(i);
+  return Number(wanted, content.vehicles.size()).value_or(-1);
+}
+
+// The finish zone's fill colours, empty to full, then the idle colour.
+std::vector<glm::vec4> ZoneColours() {
+  return {{0.9f, 0.2f, 0.2f, 0.5f}, {0.9f, 0.5f, 0.2f, 0.5f}, {0.9f, 0.8f, 0.2f, 0.5f},
+          {0.6f, 0.9f, 0.2f, 0.5f}, {0.2f, 0.9f, 0.3f, 0.5f}, {0.3f, 0.6f, 0.9f, 0.5f}};
+}
+
+// Simulates the run in an engine of its own; the store is already installed.
+void Simulate(const RunOptions& options, const GameContent& content, int pack, int road, int vehicle,
+              const ProgramRead& program, RunReport& report) {
+  Engine engine;
+  Physics::Install(engine);
+  SceneManager::Register("Level", [](Scene&) {});
+  SceneManager::LoadMain("Level");
+  Time::SetFixedDeltaTime(content.programs.fixedStep);
+  // Enough fixed steps per frame for any fast-forward at any frame rate: none is ever dropped.
+  Time::SetMaxFixedStepsPerFrame(1000);
+
+  const LevelScreen screen = ComposeLevelScreen(content);
+  TrackBuilder* builder = screen.builder;
+
+  GameObject* runnerObject = GameObject::Create("CarCode");
+  runnerObject->tag = "CarCode";
+  runnerObject->SetActive(false);
+  CarCode* code = runnerObject->AddComponent<CarCode>();
+  ApplyProgramContent(*code, content.programs);
+  SceneCreator* creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
+  GameObject* templateCar = BuildVehicleTemplate(content.vehicles);
+  VehicleController2* catalogue = templateCar->GetComponent<VehicleController2>();
+
+  GameTracker* tracker = GameObject::Create("GameTracker")->AddComponent<GameTracker>();
+  tracker->carCode = code;
+  tracker->trackBuilder = builder;
+  tracker->sceneCreator = creator;
+  tracker->stillFailTime = kStillFailTime;
+  tracker->failedMessageTime = kFailedMessageTime;
+  tracker->vehicleController = catalogue;
+  tracker->finishZoneColors = ZoneColours();
+  if (const auto zone = screen.materials.find("zone"); zone != screen.materials.end())
+    tracker->finishZoneMat = zone->second;
+  for (const Handle<LevelPack>& each : builder->levelPacks)
+    if (each && each->vehicleReward != -1) tracker->packUnlocks.push_back(each);
+
+  code->sceneCreator = creator;
+  code->gameTracker = tracker;
+  code->trackBuilder = builder;
+  code->vehicle = templateCar;
+
+  RunRecorder* recorder = GameObject::Create("RunRecorder")->AddComponent<RunRecorder>();
+  recorder->runner = code;
+  recorder->report = &report;
+  recorder->maxSeconds = options.maxSeconds;
+  recorder->options = &options;
+
+  HeadlessDriver driver(engine, options.frameRate);
+  builder->gameObject().SetActive(true);
+  runnerObject->SetActive(true);
+  driver.RunFrames(2);
+  // The menus' choices: the road in the level selection, the car in the vehicle selection.
+  builder->selectedPack = pack;
+  builder->selectedRoad = road;
+  builder->SaveSelection();
+  catalogue->selectedVehicle = vehicle;
+  code->carCode = program.commands;
+  tracker->lastSetTime = options.timeScale;
+
+  const auto started = std::chrono::steady_clock::now();
+  code->StartProgram();
+  // Generous: the start-up, the run, the failure banner or the award reveals.
+  const float gameSeconds = options.maxSeconds + kFailedMessageTime + 10.0f;
+  const long frameLimit = static_cast<long>(gameSeconds * options.frameRate / options.timeScale) + 200;
+  static_cast<void>(driver.RunUntil(
+      [&] {
+        if (tracker->levelComplete && tracker->awardStepDone) return true;
+        if (recorder->timedOut) return true;
+        return tracker->failed && !code->playProgram;
+      },
+      frameLimit));
+  report.simSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  report.time = recorder->timedOut && !tracker->levelComplete ? recorder->timeOutTime : tracker->timer;
+  report.steps = static_cast<int>(std::lround(static_cast<double>(report.time) / code->fixedTimestep));
+  if (tracker->levelComplete && tracker->awardStepDone) {
+    report.outcome = "complete";
+  } else if (tracker->failed && !recorder->timedOut) {
+    report.outcome = "failed";
+    report.failure = tracker->failureReason;
+  } else {
+    report.outcome = "timeout";
+  }
+  report.timeText = FormatTime(report.time);
+  report.completeAward = tracker->completeAward;
+  report.timeAward = tracker->timeAward;
+  report.commandAward = tracker->commandAward;
+  report.newBestTime = tracker->newBestTime;
+  report.newBestCommands = tracker->newBestCommands;
+  report.unlocked = tracker->unlockedVehicles;
+  report.awards = Prefs().GetInt("Awards");
+  report.packAwards = Prefs().GetInt(content.packs[static_cast<std::size_t>(pack)].objectName + "Awards");
+  Time::SetTimeScale(1.0f);
+}
+
+void AppendNumber(std::string& out, float value) {
+  char buffer[32];
+  const auto [end, problem] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, problem == std::errc{} ? end : buffer);
+}
+
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    out += c;
+  }
+  return out + "\"";
+}
+
+const char* Bool(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+RunReport RunRoad(const RunOptions& options) {
+  RunReport report;
+  if (!(options.frameRate > 0.0f)) return report.error = "the frame rate must be above 0", report;
+  if (!(options.timeScale > 0.0f)) return report.error = "the time scale must be above 0", report;
+  if (!(options.maxSeconds > 0.0f)) return report.error = "the run needs more than 0 seconds", report;
+  if (!(options.frameEvery > 0.0f)) return report.error = "the picture interval must be above 0", report;
+  const GameContentRead read =
+      options.contentFolder.empty() ? LoadGameContent() : LoadGameContent(options.contentFolder);
+  if (!read.content) return report.error = read.error, report;
+  const GameContent& content = *read.content;
+
+  const int pack = FindPack(content, options.pack);
+  if (pack < 0) return report.error = "unknown pack \"" + options.pack + "\"", report;
+  const PackContent& packContent = content.packs[static_cast<std::size_t>(pack)];
+  const int road = FindRoad(packContent, options.road);
+  if (road < 0)
+    return report.error = "unknown road \"" + options.road + "\" in pack " + packContent.objectName, report;
+  const RoadContent& roadContent = packContent.roads[static_cast<std::size_t>(road)];
+  int vehicle = FindVehicle(content.vehicles, options.vehicle);
+  if (vehicle < 0) return report.error = "unknown vehicle \"" + options.vehicle + "\"", report;
+  if (roadContent.forceVehicleType >= 0) vehicle = roadContent.forceVehicleType;
+  const ProgramRead program = ReadProgram(options.program);
+  if (program.error) return report.error = "bad program text: " + program.error->Describe(), report;
+  if (program.commands.empty()) return report.error = "bad program text: it has no commands", report;
+
+  report.pack = packContent.objectName;
+  report.road = road;
+  report.roadName = roadContent.name;
+  report.vehicle = vehicle;
+  report.vehicleName = content.vehicles.vehicles[static_cast<std::size_t>(vehicle)].name;
+  report.commands = static_cast<int>(program.commands.size());
+
+  std::optional<ScratchStore> scratch;
+  std::optional<PreferenceStore> named;
+  if (options.prefsFile.empty()) {
+    scratch.emplace();
+  } else {
+    // A store that cannot be kept is refused before it is opened (it would fall back to memory).
+    const std::filesystem::path file(options.prefsFile);
+    std::error_code problem;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), problem);
+    if (problem || std::filesystem::is_directory(file))
+      return report.error = "cannot use the store " + options.prefsFile, report;
+    named.emplace(file);
+    if (!named->IsPersistent()) return report.error = "cannot use the store " + options.prefsFile, report;
+  }
+  ScopedPrefs lent(scratch ? scratch->Store() : *named);
+  Simulate(options, content, pack, road, vehicle, program, report);
+  return report;
+}
+
+std::string RunReportJson(const RunReport& report) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.9g", static_cast<double>(report.time));
+  std::string out = "{\"pack\": " + JsonText(report.pack);
+  out += ", \"road\": " + std::to_string(report.road);
+  out += ", \"roadName\": " + JsonText(report.roadName);
+  out += ", \"vehicle\": " + std::to_string(report.vehicle);
+  out += ", \"vehicleName\": " + JsonText(report.vehicleName);
+  out += ", \"commands\": " + std::to_string(report.commands);
+  out += ", \"outcome\": " + JsonText(report.outcome);
+  out += ", \"failure\": " + (report.failure.empty() ? std::string("null") : JsonText(report.failure));
+  out += ", \"time\": " + std::string(time);
+  out += ", \"timeText\": " + JsonText(report.timeText);
+  out += ", \"steps\": " + std::to_string(report.steps);
+  out += ", \"awards\": {\"complete\": " + std::string(Bool(report.completeAward)) +
+         ", \"time\": " + Bool(report.timeAward) + ", \"commands\": " + Bool(report.commandAward) + "}";
+  out += ", \"newBest\": {\"time\": " + std::string(Bool(report.newBestTime)) +
+         ", \"commands\": " + Bool(report.newBestCommands) + "}";
+  out += ", \"totals\": {\"awards\": " + std::to_string(report.awards) +
+         ", \"packAwards\": " + std::to_string(report.packAwards) + "}";
+  out += ", \"unlocked\": [";
+  for (std::size_t i = 0; i < report.unlocked.size(); ++i)
+    out += (i ? ", " : "") + std::to_string(report.unlocked[i]);
+  out += "], \"final\": {\"position\": [";
+  AppendNumber(out, report.position.x);
+  out += ", ";
+  AppendNumber(out, report.position.y);
+  out += ", ";
+  AppendNumber(out, report.position.z);
+  char wall[32];
+  std::snprintf(wall, sizeof wall, "%.6f", report.simSeconds);
+  out += "]}, \"simSeconds\": " + std::string(wall) + "}";
+  return out;
+}
+
+}  // namespace voltrix

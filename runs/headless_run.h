@@ -1,0 +1,90 @@
+#pragma once
+// A run of the game without a window: composes the level screen from the game's content as the
+// game does, selects a pack, road and vehicle as the menus would, presses play through the
+// program runner, and lets the run tracker judge the run to its end. Used by `voltrix-sim run`
+// and by the tests that prove every road solvable.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace voltrix {
+
+/// What to run and how the loop around it goes.
+struct RunOptions {
+  /// Pack: its object name ("Pack1"), its shown name (any case) or its number from 0.
+  std::string pack;
+  /// Road: its name (any case) or its number in the pack from 0.
+  std::string road;
+  /// Vehicle: its name (any case) or its number in the catalogue. A road that imposes a
+  /// vehicle uses that one instead.
+  std::string vehicle;
+  /// Program text, "type,amount,time,programType:" per command.
+  std::string program;
+  /// The game's time scale (fast-forward, > 0) and the frames per second of the loop (> 0);
+  /// neither changes the simulation.
+  float timeScale = 1.0f;
+  float frameRate = 60.0f;
+  /// Run time after which an undecided run ends as a timeout, seconds of simulated time.
+  float maxSeconds = 120.0f;
+  /// Preference store file read and written by the run; empty for a fresh scratch store that
+  /// is removed afterwards.
+  std::string prefsFile;
+  /// Content folder; empty for the game's own.
+  std::string contentFolder;
+  /// Called while the run plays, at the first step of the run and then every `frameEvery`
+  /// seconds of simulated time, with the car's pose and the run time (to take pictures of
+  /// the run); may be empty. It runs inside the engine, so it may create objects.
+  std::function<void(const glm::vec3& carPosition, const glm::quat& carRotation, float time)> onFrame;
+  float frameEvery = 0.5f;
+};
+
+/// The outcome of one run.
+struct RunReport {
+  /// Empty when the run was simulated; otherwise one sentence naming the bad option.
+  std::string error;
+  std::string pack;
+  int road = 0;
+  std::string roadName;
+  int vehicle = 0;
+  std::string vehicleName;
+  int commands = 0;
+  /// "complete", "failed" or "timeout".
+  std::string outcome;
+  /// The failure's reason, empty unless failed.
+  std::string failure;
+  /// The run's timer, seconds of simulated time, and as the game shows it ("12.34s").
+  float time = 0.0f;
+  std::string timeText;
+  /// Fixed steps simulated while the program played.
+  int steps = 0;
+  /// Awards earned by this run.
+  bool completeAward = false;
+  bool timeAward = false;
+  bool commandAward = false;
+  /// The run improved the road's best time / least command count.
+  bool newBestTime = false;
+  bool newBestCommands = false;
+  /// The store's totals after the run: all awards, and the pack's.
+  int awards = 0;
+  int packAwards = 0;
+  /// Vehicle numbers this run unlocked.
+  std::vector<int> unlocked;
+  /// The car's last position while it existed.
+  glm::vec3 position{0.0f};
+  /// Wall-clock seconds of the simulation loop alone (not deterministic).
+  double simSeconds = 0.0;
+
+  bool Ok() const { return error.empty(); }
+};
+
+/// Runs the road. Bad options (unknown pack, road or vehicle, bad program text, a store that
+/// cannot be written) give a report with `error` set and nothing simulated.
+[[nodiscard]] RunReport RunRoad(const RunOptions& options);
+
+/// The report as one JSON object (time with 9 significant digits, position in shortest form).
+std::string RunReportJson(const RunReport& report);
+
+}  // namespace voltrix
