@@ -23,6 +23,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/prefs/prefs.h"
+#include "platform/prefs/scratch_store.h"
 #include "platform/util/number_text.h"
 #include "programs/car_code.h"
 #include "programs/program_setup.h"
@@ -77,26 +78,6 @@ class RunRecorder final : public Component {
   }
 };
 
-// A preference store of the run's own, so a run never touches the player's progress.
-class ScratchStore {
- public:
-  ScratchStore() {
-    static std::atomic<int> counter{0};
-    folder = std::filesystem::temp_directory_path() /
-             ("voltrix-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    store = std::make_unique<PreferenceStore>(folder / "prefs.db");
-  }
-  ~ScratchStore() {
-    store.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  PreferenceStore& Store() { return *store; }
-
- private:
-  std::filesystem::path folder;
-  std::unique_ptr<PreferenceStore> store;
-};
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -288,7 +269,7 @@ RunReport RunRoad(const RunOptions& options) {
   std::optional<ScratchStore> scratch;
   std::optional<PreferenceStore> named;
   if (options.prefsFile.empty()) {
-    scratch.emplace();
+    scratch.emplace("run");
   } else {
     // A store that cannot be kept is refused before it is opened (it would fall back to memory).
     const std::filesystem::path file(options.prefsFile);

@@ -20,6 +20,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/prefs/prefs.h"
+#include "platform/prefs/scratch_store.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/skid_marks.h"
 #include "programs/car_code.h"
@@ -64,26 +65,6 @@ class DriveRecorder final : public Component {
   }
 };
 
-// A preference store of the drive's own, so a drive never touches the player's progress.
-class ScratchStore {
- public:
-  ScratchStore() {
-    static std::atomic<int> counter{0};
-    folder = std::filesystem::temp_directory_path() /
-             ("voltrix-drive-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    store = std::make_unique<PreferenceStore>(folder / "prefs.db");
-  }
-  ~ScratchStore() {
-    store.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  PreferenceStore& Store() { return *store; }
-
- private:
-  std::filesystem::path folder;
-  std::unique_ptr<PreferenceStore> store;
-};
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -186,7 +167,7 @@ DriveReport RunProvingGround(const DriveOptions& options) {
           .maxSpeed;
   const int wanted = static_cast<int>(std::lround(options.seconds / report.fixedStep));
 
-  ScratchStore store;
+  ScratchStore store("drive");
   ScopedPrefs lent(store.Store());
   {
     Engine engine;

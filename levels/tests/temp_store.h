@@ -1,39 +1,17 @@
 #pragma once
-// A preference store in a fresh file of its own, lent to the game while the test lives.
-#include <unistd.h>
-
-#include <atomic>
-#include <filesystem>
-#include <memory>
-#include <string>
-
-#include "platform/prefs/preference_store.h"
+// A preference store in a fresh folder of its own, lent to the game while the test lives.
 #include "platform/prefs/prefs.h"
+#include "platform/prefs/scratch_store.h"
 
 namespace voltrix {
 
 class TempStore {
  public:
-  TempStore() {
-    static std::atomic<int> counter{0};
-    folder = std::filesystem::temp_directory_path() /
-             ("voltrix-levels-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(folder);
-    store = std::make_unique<PreferenceStore>(folder / "prefs.db");
-    lent = std::make_unique<ScopedPrefs>(*store);
-  }
-  ~TempStore() {
-    lent.reset();
-    store.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  PreferenceStore& Store() { return *store; }
+  PreferenceStore& Store() { return scratch.Store(); }
 
  private:
-  std::filesystem::path folder;
-  std::unique_ptr<PreferenceStore> store;
-  std::unique_ptr<ScopedPrefs> lent;
+  ScratchStore scratch{"levels"};
+  ScopedPrefs lent{scratch.Store()};
 };
 
 }  // namespace voltrix

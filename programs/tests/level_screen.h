@@ -36,6 +36,7 @@
 #include "programs/program_line.h"
 #include "programs/program_setup.h"
 #include "platform/prefs/prefs.h"
+#include "platform/prefs/scratch_store.h"
 #include "programs/solution_selection.h"
 #include "runs/game_tracker.h"
 #include "simulation/scene_creator.h"
@@ -46,23 +47,10 @@ namespace voltrix::test {
 /// A preference store in a fresh file of its own, removed afterwards.
 class TempStore {
  public:
-  TempStore() {
-    static std::atomic<int> counter{0};
-    folder = std::filesystem::temp_directory_path() /
-             ("voltrix-programs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(folder);
-    store = std::make_unique<PreferenceStore>(folder / "prefs.db");
-  }
-  ~TempStore() {
-    store.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  PreferenceStore& Store() { return *store; }
+  PreferenceStore& Store() { return scratch.Store(); }
 
  private:
-  std::filesystem::path folder;
-  std::unique_ptr<PreferenceStore> store;
+  ScratchStore scratch{"programs"};
 };
 
 class LevelScreen : public ::testing::Test {
