@@ -1,90 +1,28 @@
 // The executables run from the outside, as a player or a script runs them: arguments, exit
 // codes, error text and the pictures they write.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/tests/outside_run.h"
 #include "platform/render/image.h"
 #include "platform/render/window.h"
-
-extern char** environ;
 
 namespace voltrix {
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out, err;
-};
+using test::Lines;
+using test::Outcome;
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Runs the program with the arguments, its output captured in files of a fresh folder.
-class Executables : public ::testing::Test {
+class Executables : public test::OutsideRun {
  protected:
-  void SetUp() override {
-    folder = std::filesystem::temp_directory_path() /
-             ("voltrix_app_test_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-
-  Outcome Run(const std::string& program, const std::vector<std::string>& args) {
-    const std::string outPath = (folder / "stdout").string(),
-                      errPath = (folder / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    Outcome outcome;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << program;
-      return outcome;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = ReadAll(outPath);
-    outcome.err = ReadAll(errPath);
-    return outcome;
-  }
-
-  std::string Path(const char* name) const { return (folder / name).string(); }
-
-  std::filesystem::path folder;
   const std::string sim = VOLTRIX_SIM_PATH;
   const std::string game = VOLTRIX_GAME_PATH;
 };
-
-int Lines(const std::string& text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
 
 struct BadArguments {
   std::vector<std::string> args;

@@ -1,77 +1,27 @@
 // voltrix-sim run from the outside: its arguments, exit codes, and the JSON of a real run.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "app/tests/outside_run.h"
 
 namespace voltrix {
 namespace {
 
-struct RunOutcome {
-  int exitCode = -1;
-  std::string out, err;
-};
+using RunOutcome = test::Outcome;
+using test::ReadAll;
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-class SimRun : public ::testing::Test {
+class SimRun : public test::OutsideRun {
  protected:
-  void SetUp() override {
-    folder = std::filesystem::temp_directory_path() /
-             ("voltrix_sim_run_test_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-
+  /// Runs `voltrix-sim run` with the arguments.
   RunOutcome Run(std::vector<std::string> args) {
-    const std::string outPath = Path("stdout"), errPath = Path("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = VOLTRIX_SIM_PATH;
     args.insert(args.begin(), "run");
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    RunOutcome outcome;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << program;
-      return outcome;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = ReadText(outPath);
-    outcome.err = ReadText(errPath);
-    return outcome;
+    return OutsideRun::Run(VOLTRIX_SIM_PATH, args);
   }
-
-  std::string Path(const char* name) const { return (folder / name).string(); }
-
-  std::filesystem::path folder;
 };
 
 const std::vector<std::string> kFirstDrive = {"--pack", "Pack1", "--road", "First Drive", "--vehicle", "Cruiser",
