@@ -3,6 +3,11 @@
 add_library(voltrix_flags INTERFACE)
 target_compile_options(voltrix_flags INTERFACE
   -Wall -Wextra -Werror -ffp-contract=off -fno-fast-math)
+# g++ 12's -Wrestrict misfires inside std::string at -O3 (GCC bug 105329), so an optimised
+# Release build would fail on correct code; keep the warning, only not as an error.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(voltrix_flags INTERFACE -Wno-error=restrict)
+endif()
 if(VOLTRIX_SANITIZE)
   target_compile_options(voltrix_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

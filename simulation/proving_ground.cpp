@@ -89,9 +89,8 @@ std::string VehicleNames(const VehicleContent& content) {
   return names;
 }
 
-// The flat ground: static triangles (a ray meets them with their exact normal, where Bullet's
-// ray test against a box gives a normal a few thousandths off, which nudges a resting car),
-// with lane lines to see motion by.
+// The flat ground: static triangles, as the roads are, so the wheels meet the same kind of
+// surface here as in a level; with lane lines to see motion by.
 void BuildGround(Scene& scene) {
   GameObject* ground = GameObject::Create("ProvingGround");
   ground->tag = "Ground";
