@@ -8,6 +8,7 @@ packages=(
   libopenal-dev libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev
   nlohmann-json3-dev libcli11-dev fonts-dejavu-core locales-all
   xvfb xauth libgl1-mesa-dri
+  time
   clang libclang-rt-14-dev
 )
 missing=()

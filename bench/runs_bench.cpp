@@ -1,0 +1,405 @@
+// What a whole run costs per fixed step against the bare physics underneath it.
+//
+// GameRun: one road of the game's packs driven by its reference program exactly as
+// `voltrix-sim run` drives it (content, level screen, runner, car with raycast wheels, run
+// tracker, award step), timed from the run's first simulation step to its last. The time
+// between two steps is everything the game does for that step: the frames around it, the
+// runner, the physics layer, the wheels, the level scripts and the tracker's watch.
+//
+// RawBullet: the same road's static triangles (every collider without a body, boxes as their
+// twelve triangles) in one btDiscreteDynamicsWorld, with one box of the car's mass and size
+// riding on four btCollisionWorld::rayTest springs at the car's wheel mounts. Its horizontal
+// motion follows the path the game's car took, so it meets the same triangles the car met; the
+// springs and gravity carry it up and down. RawBullet/1 sets the world up as the physics layer
+// does (sorted pairs, inner-edge correction, face-clipping contacts, the car's solver
+// iterations), so the ratio against it is what the game adds on top of Bullet; RawBullet/0
+// keeps Bullet's default contact generation, to show what the face clipping itself costs.
+//
+// Both are Google Benchmarks with manual time: one iteration is one whole run of the road and
+// its time is the span of its steps, so "Time" reads as microseconds per run. The counter
+// us_per_step is the figure to compare; after the benchmarks the line
+//   run/raw per-step ratio: X
+// gives the median game run's cost per step over the median RawBullet/1 one's (goal: X <= 2).
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "content/content_loader.h"
+#include "platform/core/game_object.h"
+#include "platform/core/scene.h"
+#include "platform/core/transform.h"
+#include "platform/mesh/mesh.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "programs/car_code.h"
+#include "runs/headless_run.h"
+#include "simulation/vehicle_controller.h"
+
+namespace {
+
+using namespace voltrix;
+using Clock = std::chrono::steady_clock;
+
+// The road and its reference program: a long road with turns both ways.
+constexpr const char* kPack = "Pack2";
+constexpr const char* kRoad = "Switchback";
+// Fewer steps than this and the run says too little about the cost of a step.
+constexpr int kLeastSteps = 200;
+constexpr const char* kVehicle = "Cruiser";
+
+// What the raw world needs to know of the game's run, taken at its first step.
+struct Captured {
+  std::vector<float> vertices;  // world-space x, y, z of the road's triangles
+  std::vector<int> indices;
+  float mass = 0.0f;
+  glm::vec3 boxSize{1.0f};
+  glm::vec3 boxCentre{0.0f};  // in the body's own axes
+  std::array<glm::vec3, 4> mounts{};
+  float springLength = 0.0f, spring = 0.0f, damp = 0.0f;
+  int solverIterations = 6;
+  float fixedStep = 0.02f;
+  glm::vec3 startPosition{0.0f};
+  glm::quat startRotation{1, 0, 0, 0};
+  /// The car's position and heading after each step, for the raw box to follow.
+  std::vector<glm::vec3> path;
+  std::vector<glm::quat> headings;
+};
+
+Captured captured;
+std::vector<double> gameMicros, rawMicros, defaultMicros;
+
+void AddTriangles(const Mesh& mesh, const glm::mat4& toWorld) {
+  const int base = static_cast<int>(captured.vertices.size() / 3);
+  for (const glm::vec3& p : mesh.positions) {
+    const glm::vec3 w = glm::vec3(toWorld * glm::vec4(p, 1.0f));
+    captured.vertices.insert(captured.vertices.end(), {w.x, w.y, w.z});
+  }
+  for (const auto& subMesh : mesh.subMeshes)
+    for (const std::uint32_t index : subMesh) captured.indices.push_back(base + static_cast<int>(index));
+}
+
+Mesh BoxTriangles(const glm::vec3& centre, const glm::vec3& size) {
+  Mesh box;
+  const glm::vec3 h = size * 0.5f;
+  for (int i = 0; i < 8; ++i)
+    box.positions.push_back(centre + glm::vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z));
+  box.subMeshes[0] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                      2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+  return box;
+}
+
+// The road (static colliders of the run's scene) and the car's body, springs and mounts.
+void Capture(const VehicleController2& car) {
+  captured = Captured{};
+  const RigidBody* body = car.thisRigid.Get();
+  const Transform& pose = body->transform();
+  captured.mass = body->mass;
+  captured.solverIterations = std::max(6, body->solverIterations);
+  captured.springLength = car.springLength;
+  captured.spring = car.spring;
+  captured.damp = car.damp;
+  captured.startPosition = pose.Position();
+  captured.startRotation = pose.Rotation();
+  for (std::size_t i = 0; i < 4 && i < car.wheelPositions.size(); ++i)
+    if (const Transform* mount = car.wheelPositions[i].Get())
+      captured.mounts[i] = pose.InverseTransformPoint(mount->Position());
+
+  Bounds carBounds;
+  bool first = true;
+  for (GameObject* root : body->gameObject().GetScene()->RootObjects()) {
+    for (Collider* collider : root->GetComponentsInChildren<Collider>()) {
+      if (collider->isTrigger) continue;
+      if (collider->AttachedRigidbody() == body) {
+        const Bounds b = collider->WorldBounds();
+        if (first) {
+          carBounds = b;
+          first = false;
+        } else {
+          carBounds.Encapsulate(b);
+        }
+        continue;
+      }
+      if (collider->AttachedRigidbody()) continue;  // loose accessories are not the road
+      const glm::mat4 toWorld = collider->transform().LocalToWorldMatrix();
+      if (const auto* mesh = dynamic_cast<const MeshCollider*>(collider); mesh && mesh->sharedMesh)
+        AddTriangles(*mesh->sharedMesh, toWorld);
+      else if (const auto* box = dynamic_cast<const BoxCollider*>(collider))
+        AddTriangles(BoxTriangles(box->center, box->size), toWorld);
+    }
+  }
+  captured.boxSize = carBounds.Size();
+  captured.boxCentre = pose.InverseTransformPoint(carBounds.Center());
+}
+
+RunOptions ReferenceRun() {
+  RunOptions options;
+  options.pack = kPack;
+  options.road = kRoad;
+  options.vehicle = kVehicle;
+  return options;
+}
+
+std::string ReferenceProgram() {
+  // The road's reference solution as the content ships it (the solvability tests run it too).
+  static const std::string program = [] {
+    const GameContentRead read = LoadGameContent();
+    if (!read.content) return std::string();
+    for (const PackContent& pack : read.content->packs)
+      if (pack.objectName == kPack)
+        for (const RoadContent& road : pack.roads)
+          if (road.name == kRoad) return road.reference.program;
+    return std::string();
+  }();
+  return program;
+}
+
+// How the latest game run ended, for the benchmark's label.
+std::string lastOutcome;
+
+struct GameTiming {
+  /// Microseconds from the run's first step to its last, over the steps between; negative
+  /// when the run was refused or too short to measure.
+  double perStep = -1.0;
+  int steps = 0;
+};
+
+// One game run, timed; on the first one the road, the car and its path are captured too.
+GameTiming TimedGameRun(bool capture) {
+  RunOptions options = ReferenceRun();
+  options.program = ReferenceProgram();
+  options.frameEvery = 0.02f;  // every step: the timestamps and the path
+  Clock::time_point firstStep, lastStep;
+  int calls = 0;
+  options.onFrame = [&](const glm::vec3& position, const glm::quat& rotation, float) {
+    if (calls == 0 && capture) {
+      for (GameObject* o : FindGameObjectsWithTag("CarCode"))
+        if (const CarCode* code = o->GetComponent<CarCode>())
+          if (const VehicleController2* car = code->controller.Get(); car && car->thisRigid) {
+            Capture(*car);
+            captured.fixedStep = code->fixedTimestep;
+          }
+    }
+    if (capture) {
+      captured.path.push_back(position);
+      captured.headings.push_back(rotation);
+    }
+    ++calls;
+    lastStep = Clock::now();
+    if (calls == 1) firstStep = lastStep;
+  };
+  const RunReport report = RunRoad(options);
+  lastOutcome = report.Ok() ? report.outcome : report.error;
+  if (!report.Ok() || calls < kLeastSteps) return {};
+  return {std::chrono::duration<double, std::micro>(lastStep - firstStep).count() / (calls - 1), calls};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The raw world.
+
+bool RawInternalEdges(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
+                      const btCollisionObjectWrapper* wrap1, int partId1, int index1) {
+  if (wrap1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE &&
+      wrap1->getCollisionObject()->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+    btAdjustInternalEdgeContacts(point, wrap1, wrap0, partId1, index1,
+                                 BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
+  return true;
+}
+
+btVector3 Bt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+glm::vec3 Glm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+
+struct RawRun {
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  std::vector<float> vertices = captured.vertices;
+  std::vector<int> indices = captured.indices;
+  std::unique_ptr<btTriangleIndexVertexArray> mesh;
+  std::unique_ptr<btBvhTriangleMeshShape> roadShape;
+  btTriangleInfoMap edges;
+  btCollisionObject road;
+  std::unique_ptr<btBoxShape> boxShape;
+  std::unique_ptr<btCompoundShape> bodyShape;
+  std::unique_ptr<btDefaultMotionState> motion;
+  std::unique_ptr<btRigidBody> body;
+  std::size_t step = 0;
+  glm::vec3 position{0.0f};
+  int grounded = 0;  // wheel rays that hit, over the whole run
+  long touching = 0;  // steps that ended with the box touching the road
+
+  /// `clippedContacts`: the physics layer's face-clipping contacts (Bullet's SAT path), or
+  /// Bullet's default contact generation.
+  explicit RawRun(bool clippedContacts) {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    world.getDispatchInfo().m_deterministicOverlappingPairs = true;
+    world.getDispatchInfo().m_enableSatConvex = clippedContacts;
+    world.setForceUpdateAllAabbs(false);
+    world.getSolverInfo().m_numIterations = captured.solverIterations;
+    mesh = std::make_unique<btTriangleIndexVertexArray>(
+        static_cast<int>(indices.size() / 3), indices.data(), static_cast<int>(3 * sizeof(int)),
+        static_cast<int>(vertices.size() / 3), vertices.data(), static_cast<int>(3 * sizeof(float)));
+    roadShape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true, true);
+    btGenerateInternalEdgeInfo(roadShape.get(), &edges);
+    road.setCollisionShape(roadShape.get());
+    road.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    road.setFriction(0.6f);
+    road.setActivationState(ISLAND_SLEEPING);
+    world.addCollisionObject(&road);
+
+    boxShape = std::make_unique<btBoxShape>(Bt(captured.boxSize * 0.5f));
+    boxShape->initializePolyhedralFeatures();
+    bodyShape = std::make_unique<btCompoundShape>();
+    bodyShape->addChildShape(btTransform(btQuaternion::getIdentity(), Bt(captured.boxCentre)), boxShape.get());
+    btVector3 inertia;
+    bodyShape->calculateLocalInertia(captured.mass, inertia);
+    const glm::quat& q = captured.startRotation;
+    motion = std::make_unique<btDefaultMotionState>(
+        btTransform(btQuaternion(q.x, q.y, q.z, q.w), Bt(captured.startPosition)));
+    body = std::make_unique<btRigidBody>(
+        btRigidBody::btRigidBodyConstructionInfo(captured.mass, motion.get(), bodyShape.get(), inertia));
+    body->setFriction(0.6f);
+    // The car never sleeps while its program drives it.
+    body->setActivationState(DISABLE_DEACTIVATION);
+    world.addRigidBody(body.get());
+  }
+
+  void Step() {
+    const float dt = captured.fixedStep;
+    const btTransform& pose = body->getWorldTransform();
+    const glm::vec3 up = Glm(pose.getBasis().getColumn(1));
+    for (const glm::vec3& mount : captured.mounts) {
+      const btVector3 origin = pose * Bt(mount);
+      const btVector3 to = origin - Bt(up) * captured.springLength;
+      btCollisionWorld::ClosestRayResultCallback ray(origin, to);
+      ray.m_collisionFilterMask = btBroadphaseProxy::StaticFilter;
+      world.rayTest(origin, to, ray);
+      if (!ray.hasHit()) continue;
+      ++grounded;
+      const btVector3 offset = origin - body->getCenterOfMassPosition();
+      const float compression = 1.0f - ray.m_closestHitFraction;
+      const float upSpeed = glm::dot(Glm(body->getVelocityInLocalPoint(offset)), up);
+      const float force = std::max(0.0f, captured.spring * compression - captured.damp * upSpeed);
+      body->applyForce(ray.m_hitNormalWorld * force, ray.m_hitPointWorld - body->getCenterOfMassPosition());
+    }
+    // Along the car's path: the horizontal velocity that reaches its next position, and the
+    // turn that reaches its heading; up and down are the springs' and gravity's.
+    if (step + 1 < captured.path.size()) {
+      const glm::vec3 here = Glm(pose.getOrigin());
+      const glm::vec3 next = captured.path[step + 1];
+      const btVector3 v = body->getLinearVelocity();
+      body->setLinearVelocity(btVector3((next.x - here.x) / dt, v.y(), (next.z - here.z) / dt));
+      const btQuaternion now = pose.getRotation();
+      const glm::quat want = captured.headings[step + 1];
+      const glm::quat turn = glm::quat(want.w, want.x, want.y, want.z) *
+                             glm::inverse(glm::quat(now.w(), now.x(), now.y(), now.z()));
+      const float angle = glm::angle(turn);
+      const glm::vec3 axis = angle > 1e-5f ? glm::axis(turn) : glm::vec3(0, 1, 0);
+      const float wrapped = angle > glm::pi<float>() ? angle - 2.0f * glm::pi<float>() : angle;
+      body->setAngularVelocity(Bt(axis * (wrapped / dt)));
+    }
+    world.stepSimulation(dt, 0, dt);
+    ++step;
+    // What the game reads back every step to draw and judge the car.
+    position = Glm(body->getWorldTransform().getOrigin());
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+      if (dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0) {
+        ++touching;
+        break;
+      }
+  }
+};
+
+double TimedRawRun(std::size_t steps, RawRun& run) {
+  const auto start = Clock::now();
+  for (std::size_t i = 0; i < steps; ++i) run.Step();
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / static_cast<double>(steps);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+void GameRun(benchmark::State& state) {
+  for (auto _ : state) {
+    const GameTiming timing = TimedGameRun(captured.path.empty());
+    if (timing.perStep < 0.0) {
+      state.SkipWithError(("the reference run was refused or too short: " + lastOutcome).c_str());
+      return;
+    }
+    gameMicros.push_back(timing.perStep);
+    state.SetIterationTime(timing.perStep * 1e-6 * static_cast<double>(timing.steps));
+  }
+  state.counters["us_per_step"] = Median(gameMicros);
+  // A reference that no longer completes its road is still measured, but says so.
+  state.SetLabel(std::string(kRoad) + ": " + lastOutcome);
+  state.counters["steps"] = static_cast<double>(captured.path.size());
+  state.counters["triangles"] = static_cast<double>(captured.indices.size() / 3);
+}
+BENCHMARK(GameRun)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// state.range(0): 1 with the physics layer's contact settings, 0 with Bullet's defaults.
+void RawBullet(benchmark::State& state) {
+  if (captured.path.empty()) {
+    state.SkipWithError("GameRun must run first: it records the road and the car's path");
+    return;
+  }
+  const bool clipped = state.range(0) != 0;
+  std::vector<double>& micros = clipped ? rawMicros : defaultMicros;
+  // Bullet's contact hook is one per process: the raw world has its own while it steps.
+  const ContactAddedCallback layerHook = gContactAddedCallback;
+  gContactAddedCallback = &RawInternalEdges;
+  int grounded = 0;
+  long touching = 0;
+  for (auto _ : state) {
+    RawRun run(clipped);
+    const double perStep = TimedRawRun(captured.path.size(), run);
+    grounded = run.grounded;
+    touching = run.touching;
+    micros.push_back(perStep);
+    state.SetIterationTime(perStep * 1e-6 * static_cast<double>(captured.path.size()));
+  }
+  gContactAddedCallback = layerHook;
+  state.SetLabel(clipped ? "layer's contact settings" : "Bullet's default contacts");
+  state.counters["us_per_step"] = Median(micros);
+  // Most wheel rays should find the road, or the box left it and the comparison means little.
+  state.counters["rays_on_road"] =
+      static_cast<double>(grounded) / (4.0 * static_cast<double>(captured.path.size()));
+  state.counters["box_touching"] = static_cast<double>(touching) / static_cast<double>(captured.path.size());
+}
+BENCHMARK(RawBullet)->Arg(1)->Arg(0)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!gameMicros.empty() && !rawMicros.empty()) {
+    std::printf("game run: %.2f us/step, raw Bullet: %.2f us/step (medians, %zu steps, %zu triangles)\n",
+                Median(gameMicros), Median(rawMicros), captured.path.size(), captured.indices.size() / 3);
+    std::printf("run/raw per-step ratio: %.2f\n", Median(gameMicros) / Median(rawMicros));
+  }
+  if (!gameMicros.empty() && !defaultMicros.empty())
+    std::printf("raw Bullet with its default contacts: %.2f us/step; run/that ratio: %.2f\n",
+                Median(defaultMicros), Median(gameMicros) / Median(defaultMicros));
+  return 0;
+}

@@ -1,0 +1,118 @@
+// The scripted car's runner and its stopper.
+#include "mechanics/standalone_car_code.h"
+
+#include "mechanics/standalone_program.h"
+#include "platform/core/time.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/util/log.h"
+#include "platform/util/rounding.h"
+#include "simulation/vehicle_controller.h"
+
+namespace voltrix {
+
+StandaloneCarCode::StandaloneCarCode() {
+  DefineOperation("PhysicsUpdate", &StandaloneCarCode::PhysicsUpdate);
+}
+
+void StandaloneCarCode::ResetProgram() {
+  fixedTimestep = Time::FixedDeltaTime();
+  spawned = false;
+  disable = false;
+  currentCommand = 0;
+  currentStepTime = 0.0f;
+  lastStepTime = 0.0f;
+  currentStepCount = 0;
+}
+
+void StandaloneCarCode::StartProgram() {
+  spawned = true;
+  currentCommand = 0;
+  currentStepTime = 0.0f;
+  currentStepCount = 0;
+  lastStepTime = Time::GameTime();
+  wantedSteps = RoundToInt(kStartDelay / fixedTimestep);
+  Log::Info("starting program");
+}
+
+void StandaloneCarCode::PhysicsUpdate() {
+  currentStepCount += 1;
+  VehicleController2* car = controller.Get();
+  const StandaloneProgram* program = carProgram.Get();
+  const int commandCount = program ? static_cast<int>(program->carCode.size()) : 0;
+  if (!spawned) {
+    // The first call only starts the delay; it is counted from the next call.
+    StartProgram();
+  } else if (!disable && currentCommand < commandCount && car) {
+    if (currentStepCount >= wantedSteps) MakeCommandCurrent(*car);
+  } else if ((currentStepCount >= wantedSteps || disable) && car) {
+    car->throttle = 0.0f;
+    car->steering = 0.0f;
+    car->brake = 0.0f;
+  }
+  // Forces computed here act in the next physics step, as the player's car's do.
+  if (spawned && car) car->ControlUpdate();
+}
+
+void StandaloneCarCode::MakeCommandCurrent(VehicleController2& car) {
+  const CarProgram command = carProgram->carCode[static_cast<std::size_t>(currentCommand)];
+  // The car is held still from spawning until its first command.
+  if (RigidBody* body = car.thisRigid.Get(); body && body->isKinematic) {
+    body->isKinematic = false;
+    body->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
+  }
+  car.throttle = 0.0f;
+  car.steering = 0.0f;
+  car.brake = 0.0f;
+  switch (command.type) {
+    case kThrottle:
+      car.throttle = command.amount;
+      break;
+    case kSteering:
+      car.steering = command.amount;
+      break;
+    case kBrake:
+      car.brake = command.amount;
+      break;
+    default:
+      break;  // drives nothing
+  }
+  lastStepTime = Time::GameTime();
+  currentStepCount = 0;
+  currentStepTime = command.time;
+  wantedSteps = RoundToInt(command.time / fixedTimestep);
+  currentCommand += 1;
+}
+
+void StandaloneCarCode::SpawnVehicle() {
+  if (GameObject* car = vehicle.Get()) car->SetActive(true);
+  VehicleController2* car = controller.Get();
+  if (!car) return;
+  if (const StandaloneProgram* program = carProgram.Get())
+    car->selectedVehicle = program->vehicleSelection;
+  car->SpawnVehicle();
+}
+
+void StandaloneCarCode::VisitFields(FieldVisitor& v) {
+  Field(v, "vehicle", vehicle);
+  Field(v, "controller", controller);
+  Field(v, "carProgram", carProgram);
+  Field(v, "spawned", spawned);
+  Field(v, "currentCommand", currentCommand);
+  Field(v, "currentStepTime", currentStepTime);
+  Field(v, "lastStepTime", lastStepTime);
+  Field(v, "currentStepCount", currentStepCount);
+  Field(v, "wantedSteps", wantedSteps);
+  Field(v, "fixedTimestep", fixedTimestep);
+  Field(v, "disable", disable);
+}
+
+void StandaloneStopper::OnCollisionEnter(const Collision& collision) {
+  if (!collision.collider || !collision.gameObject().CompareTag("Vehicle")) return;
+  if (StandaloneCarCode* code = carCode.Get()) code->disable = true;
+}
+
+void StandaloneStopper::VisitFields(FieldVisitor& v) { Field(v, "carCode", carCode); }
+
+}  // namespace voltrix
