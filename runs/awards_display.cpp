@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/audio/audio_source.h"
 #include "platform/prefs/prefs.h"
 #include "platform/util/log.h"
 #include "platform/widgets/text.h"
@@ -30,7 +31,7 @@ void AwardsDisplay::UpdateDisplay() {
   const int awards = Prefs().GetInt("Awards");
   if (Text* label = awardText.Get()) label->text = std::to_string(awards);
   if (awards == Prefs().GetInt("LastAwards")) return;
-  if (Component* jingle = jingleSource.Get()) jingle->SendMessage("Play");
+  if (AudioSource* jingle = jingleSource.Get()) jingle->Play();
   if (PulseUI* pulse = awardPulse.Get()) pulse->PulseItems();
   if (!Prefs().SetInt("LastAwards", awards)) Log::Warning("Could not store LastAwards");
 }

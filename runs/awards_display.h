@@ -6,6 +6,7 @@
 
 namespace voltrix {
 
+class AudioSource;
 class PulseUI;
 class Text;
 
@@ -20,8 +21,8 @@ class AwardsDisplay final : public Component {
   Handle<PulseUI> awardPulse;
   /// The total.
   Handle<Text> awardText;
-  /// Plays the jingle: any component answering "Play" by name (the audio source of the menu).
-  Handle<Component> jingleSource;
+  /// Plays its clip, the jingle, when the total has grown.
+  Handle<AudioSource> jingleSource;
 
   /// Shows the last seen total and asks for UpdateDisplay one second (game time) later.
   void OnEnable() override;

@@ -6,7 +6,9 @@
 #include "platform/core/maths.h"
 #include "platform/core/time.h"
 #include "platform/physics/collider.h"
+#include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
+#include "simulation/vehicle_sounds.h"
 
 namespace voltrix {
 
@@ -106,11 +108,10 @@ void VehicleController2::SpawnVehicle() {
         part->SetParent(&transform(), true);
         currentCol = &part->gameObject();
         colHeight = ColliderHeight(part->gameObject());
+      } else if (part->gameObject().CompareTag("Body") && materialSetter && silhouetteMat) {
+        MakeSilhouette(*part);
       }
-      // A body part gets its silhouette copy from the material setter of the car's effects;
-      // a car without one has no silhouette and no hidden-car check.
     }
-    vehicleBody = &model->transform();
   }
 
   // 5. Each ray reaches from the mount to the bottom of a fully extended wheel.
@@ -119,12 +120,38 @@ void VehicleController2::SpawnVehicle() {
   // 6. The centre of mass from the colliders, shifted in units of the collision mesh's height.
   if (RigidBody* body = thisRigid.Get()) body->SetCenterOfMass(body->CenterOfMass() + colHeight * centerOfMass);
 
+  // 7. The vehicle's own engine note, at its own pitches (the engine sound takes its ranges
+  // when it starts, which is after this).
+  vehicleBody = model ? &model->transform() : nullptr;
+  if (AudioSource* source = engineSource.Get()) source->clip = EngineClip(entry.engineSound);
+  if (EngineSounds* sounds = engineSounds.Get()) {
+    sounds->minPitch = entry.minPitch;
+    sounds->maxPitch = entry.maxPitch;
+  }
+
   // 8. The class's speed limit, then the car is live.
   if (selectedType >= 0 && selectedType < static_cast<int>(vehicletypes.size()))
     maxSpeed = vehicletypes[static_cast<std::size_t>(selectedType)].maxSpeed;
   lastPos = transform().Position();
   gameObject().SetActive(true);
+  if (GameObject* copy = silhouette.Get(); copy && materialSetter && silhouetteMat) {
+    copy->SetActive(true);
+    materialSetter->SetAllMats(*copy, silhouetteMat);
+    copy->SetActive(false);
+  }
   spawned = true;
+}
+
+void VehicleController2::MakeSilhouette(Transform& body) {
+  // A copy of the body with its children, in the same place, drawn in one flat material and
+  // shown only while scenery hides the car. It is painted once the car is active (the setter
+  // paints active renderers only, and a car is copied from an inactive template).
+  GameObject* copy = Instantiate(body.gameObject(), body.Position(), body.Rotation(), body.Parent());
+  copy->name = body.gameObject().name + " Silhouette";
+  copy->tag = "Untagged";
+  silhouette = copy;
+  if (checkCam)
+    if (Camera* main = Camera::Main()) camera = &main->transform();
 }
 
 void VehicleController2::ControlUpdate() {
@@ -201,6 +228,9 @@ void VehicleController2::VisitFields(FieldVisitor& v) {
   Field(v, "grounded", grounded);
   Field(v, "skidMarks", skidMarks);
   Field(v, "parentVelocity", parentVelocity);
+  Field(v, "engineSource", engineSource);
+  Field(v, "engineSounds", engineSounds);
+  Field(v, "materialSetter", materialSetter);
   Field(v, "camVisibleMask", camVisibleMask);
   Field(v, "checkCam", checkCam);
   Field(v, "camera", camera);

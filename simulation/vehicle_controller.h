@@ -9,6 +9,8 @@
 
 #include <glm/glm.hpp>
 
+#include "effects/set_all_materials.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/physics_world.h"
@@ -19,6 +21,8 @@
 #include "simulation/vehicle_data.h"
 
 namespace voltrix {
+
+class EngineSounds;
 
 /// Drives one car: the player's, a scripted car or the multiplayer opponent. The template in the
 /// level carries the catalogue, which every copy shares.
@@ -72,6 +76,12 @@ class VehicleController2 final : public Component {
   Handle<GameObject> skidMarks;
   /// Velocity of the platform the car stands on; zero otherwise.
   glm::vec3 parentVelocity{0.0f};
+  /// Plays the engine loop; its clip is the spawned vehicle's engine sound.
+  Handle<AudioSource> engineSource;
+  /// Animates the engine loop; its pitches are the spawned vehicle's.
+  Handle<EngineSounds> engineSounds;
+  /// Paints the silhouette; without it there is no silhouette and no hidden-car check.
+  Handle<SetAllMaterials> materialSetter;
   /// Material of the silhouette.
   MaterialPtr silhouetteMat;
   /// Layers that can hide the car from the camera, and whether the check runs.
@@ -143,6 +153,10 @@ class VehicleController2 final : public Component {
 
   /// The fields in order, for copying and inspection.
   void VisitFields(FieldVisitor& v) override;
+
+ private:
+  // The hidden silhouette copy of a body part, and the camera the hidden-car check watches.
+  void MakeSilhouette(Transform& body);
 };
 
 }  // namespace voltrix

@@ -9,7 +9,10 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/skid_marks.h"
+#include "effects/collision_sounds.h"
+#include "effects/set_all_materials.h"
 #include "simulation/vehicle_controller.h"
+#include "simulation/vehicle_sounds.h"
 
 namespace voltrix {
 
@@ -24,6 +27,61 @@ Mesh PartMesh(const VehiclePartContent& part) {
   if (part.shape == "cylinder") return CylinderMesh(part.size.x * 0.5f, part.size.y, part.sides);
   if (part.shape == "cone") return ConeMesh(part.size.x * 0.5f, part.size.y, part.sides);
   return BoxMesh(part.size);
+}
+
+// A looping sound player on a child of the car.
+AudioSource* Speaker(GameObject& car, const char* name, AudioClipPtr clip, bool loop,
+                     bool playOnAwake) {
+  AudioSource* source = GameObject::Create(name, &car.transform())->AddComponent<AudioSource>();
+  source->clip = std::move(clip);
+  source->loop = loop;
+  source->playOnAwake = playOnAwake;
+  source->SetVolume(0.0f);  // the sound components set the volume from the first frame
+  return source;
+}
+
+// What a running car is heard by: its engine, tyres, suspension, knocks and scrapes. The
+// catalogue entry's engine loop and pitches are set when a vehicle spawns.
+void AddCarSounds(GameObject& car, VehicleController2& controller) {
+  const CarSoundClips& clips = CarClips();
+  AudioSource* engineSource = Speaker(car, "EngineAudio", nullptr, true, false);
+  EngineSounds* engine = car.AddComponent<EngineSounds>();
+  engine->controller = &controller;
+  engine->source = engineSource;
+  engine->minVolume = 0.25f;
+  engine->maxVolume = 0.7f;
+  engine->revSpeed = 3.0f;
+  engine->engineLoadMax = 0.5f;
+  controller.engineSource = engineSource;
+  controller.engineSounds = engine;
+
+  SkidSound* skid = car.AddComponent<SkidSound>();
+  skid->controller = &controller;
+  skid->skidSource = Speaker(car, "SkidAudio", clips.skid, true, true);
+  skid->skidVolume = 0.9f;
+  skid->skidMinPitch = 0.8f;
+  skid->skidPitch = 0.02f;
+  // A landing compresses the springs by about a third in a tenth of a second: rate 3 to 5.
+  skid->suspensionSource = Speaker(car, "SuspensionAudio", clips.suspension, true, true);
+  skid->suspensionVolume = 0.15f;
+  skid->suspensionPitch = 0.05f;
+  skid->suspensionMinPitch = 0.7f;
+
+  // Strengths in newtons (impulse over one step): a 1000 kg car meeting a wall at 1 unit per
+  // second is about 5 × 10^4; its hull merely resting on something is its weight, about 10^4,
+  // which stays below the lightest knock.
+  CollisionSounds* hits = car.AddComponent<CollisionSounds>();
+  hits->collisionSource = Speaker(car, "HitAudio", nullptr, false, false);
+  hits->collisionSource->SetVolume(1.0f);
+  hits->collisionSounds = clips.hits;
+  hits->hitThresholds = {15000.0f, 60000.0f, 200000.0f};
+  hits->volumeMult = 0.005f;  // full volume from 200 000 N
+  hits->minPitch = 0.85f;
+  hits->maxPitch = 1.15f;
+  hits->rigidbodyMult = 1.0f;
+  hits->scrapeSource = Speaker(car, "ScrapeAudio", clips.scrape, true, false);
+  hits->scrapeVolumeMult = 60.0f;  // 0.6 at 10 units per second
+  hits->scrapeVolumeLerp = 8.0f;
 }
 
 // A tyre with its hub, turning about the wheel's own x axis: sub-mesh 0 the tyre, 1 the hub.
@@ -170,6 +228,13 @@ GameObject* BuildVehicleTemplate(const VehicleContent& content, Transform* paren
   controller->maxSkidVelocity = tuning.maxSkidVelocity;
   controller->collisionMask = ~(1 << kVehicleLayer);
   controller->camVisibleMask = ~(1 << kVehicleLayer);
+
+  // The silhouette: the body drawn in one flat colour through whatever hides it.
+  controller->materialSetter = car->AddComponent<SetAllMaterials>();
+  controller->silhouetteMat = Material::Create("silhouette", {0.35f, 0.85f, 1.0f, 0.55f});
+  controller->silhouetteMat->name = "CarSilhouette";
+  controller->checkCam = true;
+  AddCarSounds(*car, *controller);
 
   // Mounts directly under the controller, front right, front left, back right, back left.
   for (const char* name : {"MountFR", "MountFL", "MountBR", "MountBL"})

@@ -238,3 +238,32 @@ TEST_F(ElevatorWorld, OnlyAVehicleStartsTheRide) {
 
 }  // namespace
 }  // namespace voltrix::test
+
+namespace voltrix::test {
+namespace {
+
+TEST_F(ElevatorWorld, StopperIgnoresAnythingButAVehicle) {
+  Build();
+  GameObject* gate = GameObject::Create("Gate");
+  gate->SetLayer(kSensorLayer);
+  gate->transform().SetPosition({0, 2, 30});
+  BoxCollider* gateBox = gate->AddComponent<BoxCollider>();
+  gateBox->isTrigger = true;
+  gateBox->size = {4, 4, 4};
+  gate->AddComponent<ElevatorStopper>()->elevator = elevator;
+  GameObject* crate = GameObject::Create("Crate");
+  crate->tag = "Body";
+  crate->transform().SetPosition({0, 3, 30});
+  crate->AddComponent<RigidBody>();
+  crate->AddComponent<BoxCollider>();
+  bool passed = false;
+  for (int tick = 0; tick < 60; ++tick) {
+    Tick();
+    ASSERT_FALSE(elevator->pause) << "tick " << tick;
+    passed = passed || crate->transform().Position().y < 1.0f;
+  }
+  EXPECT_TRUE(passed);  // it fell through the stopper's zone
+}
+
+}  // namespace
+}  // namespace voltrix::test

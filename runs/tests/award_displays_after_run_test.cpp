@@ -22,7 +22,7 @@ class DisplaysAfterRun : public TrackerWorld {
     menu->SetActive(false);
     display = menu->AddComponent<AwardsDisplay>();
     display->awardText = GameObject::Create("Total", &menu->transform())->AddComponent<Text>();
-    jingle = GameObject::Create("Jingle")->AddComponent<PlayCounter>();
+    jingle = JingleSource();
     display->jingleSource = jingle;
     lock = menu->AddComponent<ButtonLock>();
     lock->cover = GameObject::Create("Cover", &menu->transform());
@@ -50,7 +50,7 @@ class DisplaysAfterRun : public TrackerWorld {
 
   GameObject* menu = nullptr;
   AwardsDisplay* display = nullptr;
-  PlayCounter* jingle = nullptr;
+  AudioSource* jingle = nullptr;
   ButtonLock* lock = nullptr;
   TextFromPrefs* reader = nullptr;
 };
@@ -68,24 +68,21 @@ TEST_F(DisplaysAfterRun, MenuAnnouncesTheAwardsOfTheRunAndOpensWhatTheyUnlock) {
   EXPECT_EQ(display->awardText->text, "0");
   EXPECT_TRUE(lock->button->interactable);
   EXPECT_FALSE(lock->cover->ActiveSelf());
-  driver.RunFrames(55);
+  EXPECT_EQ(StartsDuring(driver, *jingle, 55), 1);
   EXPECT_EQ(display->awardText->text, "3");
-  EXPECT_EQ(jingle->plays, 1);
 }
 
 TEST_F(DisplaysAfterRun, ARunThatEarnsNothingLeavesTheMenuQuiet) {
   Complete(7.5f, 3);
   ShowMenu();
-  driver.RunFrames(55);
-  ASSERT_EQ(jingle->plays, 1);
+  ASSERT_EQ(StartsDuring(driver, *jingle, 55), 1);
   menu->SetActive(false);
 
   Complete(6.0f, 3);  // a better time, but every award of the road is held already
   ShowMenu();
   EXPECT_EQ(display->awardText->text, "3");
-  driver.RunFrames(55);
+  EXPECT_EQ(StartsDuring(driver, *jingle, 55), 0);
   EXPECT_EQ(display->awardText->text, "3");
-  EXPECT_EQ(jingle->plays, 1);
 }
 
 TEST_F(DisplaysAfterRun, LabelFollowsTheTotalWithinItsPeriodOfTheAwardStep) {

@@ -25,7 +25,7 @@ class AwardsShown : public MenuWorld {
     pulse->pulseImage = image;
     pulse->animTime = 5.0f;
     display->awardPulse = pulse;
-    jingle = GameObject::Create("Jingle")->AddComponent<PlayCounter>();
+    jingle = JingleSource();
     display->jingleSource = jingle;
   }
   const std::string& Shown() const { return display->awardText->text; }
@@ -34,7 +34,7 @@ class AwardsShown : public MenuWorld {
   GameObject* panel = nullptr;
   AwardsDisplay* display = nullptr;
   UiImage* image = nullptr;
-  PlayCounter* jingle = nullptr;
+  AudioSource* jingle = nullptr;
 };
 
 TEST_F(AwardsShown, GrownTotalShowsTheOldOneForASecondThenAnnouncesTheNewOne) {
@@ -42,15 +42,14 @@ TEST_F(AwardsShown, GrownTotalShowsTheOldOneForASecondThenAnnouncesTheNewOne) {
   SetInt("Awards", 7);
   panel->SetActive(true);
   EXPECT_EQ(Shown(), "4");
-  driver.RunFrames(9);
+  EXPECT_EQ(StartsDuring(driver, *jingle, 9), 0);
   EXPECT_EQ(Shown(), "4");
-  EXPECT_EQ(jingle->plays, 0);
   EXPECT_FALSE(Pulsing());
   EXPECT_EQ(Int("LastAwards"), 4);
 
-  driver.RunFrames(2);
+  EXPECT_EQ(StartsDuring(driver, *jingle, 2), 1);
   EXPECT_EQ(Shown(), "7");
-  EXPECT_EQ(jingle->plays, 1);
+  EXPECT_TRUE(jingle->IsPlaying());
   EXPECT_TRUE(Pulsing());
   EXPECT_EQ(Int("LastAwards"), 7);
 }
@@ -59,18 +58,16 @@ TEST_F(AwardsShown, UnchangedTotalIsShownWithoutJingleOrPulse) {
   SetInt("LastAwards", 5);
   SetInt("Awards", 5);
   panel->SetActive(true);
-  driver.RunFrames(20);
+  EXPECT_EQ(StartsDuring(driver, *jingle, 20), 0);
   EXPECT_EQ(Shown(), "5");
-  EXPECT_EQ(jingle->plays, 0);
   EXPECT_FALSE(Pulsing());
 }
 
 TEST_F(AwardsShown, FreshStoreShowsNoAwardsAndStaysQuiet) {
   panel->SetActive(true);
   EXPECT_EQ(Shown(), "0");
-  driver.RunFrames(20);
+  EXPECT_EQ(StartsDuring(driver, *jingle, 20), 0);
   EXPECT_EQ(Shown(), "0");
-  EXPECT_EQ(jingle->plays, 0);
   EXPECT_EQ(Int("LastAwards"), 0);
 }
 
@@ -78,13 +75,11 @@ TEST_F(AwardsShown, GrowthIsAnnouncedOnceAndNotAgainWhenShownLater) {
   SetInt("LastAwards", 1);
   SetInt("Awards", 3);
   panel->SetActive(true);
-  driver.RunFrames(15);
-  ASSERT_EQ(jingle->plays, 1);
+  ASSERT_EQ(StartsDuring(driver, *jingle, 15), 1);
   Reshow(panel);
   EXPECT_EQ(Shown(), "3");  // the last seen total is the new one now
-  driver.RunFrames(15);
+  EXPECT_EQ(StartsDuring(driver, *jingle, 15), 0);
   EXPECT_EQ(Shown(), "3");
-  EXPECT_EQ(jingle->plays, 1);
 }
 
 TEST_F(AwardsShown, HiddenBeforeTheRevealKeepsTheGrowthForTheNextShow) {
@@ -93,15 +88,13 @@ TEST_F(AwardsShown, HiddenBeforeTheRevealKeepsTheGrowthForTheNextShow) {
   panel->SetActive(true);
   driver.RunFrames(5);
   panel->SetActive(false);
-  driver.RunFrames(20);
-  EXPECT_EQ(jingle->plays, 0);
+  EXPECT_EQ(StartsDuring(driver, *jingle, 20), 0);
   EXPECT_EQ(Int("LastAwards"), 2);
 
   panel->SetActive(true);
   EXPECT_EQ(Shown(), "2");
-  driver.RunFrames(11);
+  EXPECT_EQ(StartsDuring(driver, *jingle, 11), 1);
   EXPECT_EQ(Shown(), "6");
-  EXPECT_EQ(jingle->plays, 1);
   EXPECT_EQ(Int("LastAwards"), 6);
 }
 

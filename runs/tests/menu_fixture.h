@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/audio_source.h"
+#include "platform/audio/clip_synth.h"
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
@@ -17,15 +19,27 @@
 
 namespace voltrix::test {
 
-/// Stands in for an audio source: counts the "Play" calls it answers.
-class PlayCounter final : public Component {
- public:
-  VOLTRIX_COMPONENT(PlayCounter)
-  PlayCounter() { DefineOperation("Play", &PlayCounter::Play); }
-  PlayCounter(const PlayCounter&) = default;
-  void Play() { ++plays; }
-  int plays = 0;
-};
+/// A menu sound source with a short jingle of its own; it plays silently (no device is opened).
+inline AudioSource* JingleSource() {
+  AudioSource* source = GameObject::Create("Jingle")->AddComponent<AudioSource>();
+  source->clip = SynthThump("jingle", 660.0f, 0.4f, 0.1f, 7);
+  return source;
+}
+
+/// Runs `frames` frames and counts how often `source` started its clip: from silence, or again
+/// from the start while it still played.
+inline int StartsDuring(HeadlessDriver& driver, const AudioSource& source, int frames) {
+  int starts = 0;
+  bool wasPlaying = source.IsPlaying();
+  double wasAt = source.PlaybackTime();
+  for (int i = 0; i < frames; ++i) {
+    driver.RunFrames(1);
+    if (source.IsPlaying() && (!wasPlaying || source.PlaybackTime() < wasAt)) ++starts;
+    wasPlaying = source.IsPlaying();
+    wasAt = source.PlaybackTime();
+  }
+  return starts;
+}
 
 class MenuWorld : public ::testing::Test {
  protected:
