@@ -1,20 +1,38 @@
-// voltrix: the game in a window. For now it shows the reference demo scene.
+// voltrix: the game in a window. Loads the content, composes the level screen with the last
+// selected road, and runs the frame loop with the interface drawn over the scene.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
 
 #include "app/cli.h"
+#include "app/game_screen.h"
+#include "app/game_script.h"
+#include "app/game_widgets.h"
+#include "content/content_loader.h"
 #include "platform/core/engine.h"
+#include "platform/core/scene.h"
 #include "platform/core/time.h"
-#include "platform/render/demo_scene.h"
+#include "platform/physics/physics.h"
+#include "platform/prefs/prefs.h"
 #include "platform/render/image.h"
 #include "platform/render/render_quality.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "platform/util/log.h"
 
 namespace {
+
+using namespace voltrix;
+using namespace voltrix::app;
 
 struct GameArguments {
   bool fullscreen = false;
@@ -24,55 +42,243 @@ struct GameArguments {
   long frames = 0;
   std::string screenshot;
   std::string quality = "High";
+  std::string content;
+  std::string prefs;
+  std::string script;
 };
 
+// The interface layer's GL side: Dear ImGui's renderer, fed with the widgets' draw lists.
+class Interface {
+ public:
+  Interface() {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    // Baked large and drawn smaller: labels stay crisp at every size the screen uses.
+    const char* fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    font = io.Fonts->AddFontFromFileTTF(fontFile, 32.0f);
+    if (!font) {
+      Log::Warning(std::string("The interface font ") + fontFile + " is missing; using the built-in one");
+      font = io.Fonts->AddFontDefault();
+    }
+    ready = ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!ready) Log::Warning("The interface could not be set up on this GL context; it is not drawn");
+  }
+  ~Interface() {
+    if (ready) ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext();
+  }
+  Interface(const Interface&) = delete;
+  Interface& operator=(const Interface&) = delete;
+
+  void Draw(RectTransform& canvas, const CanvasView& view, float dt) {
+    if (!ready) return;
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(view.windowSize.x, view.windowSize.y);
+    io.DeltaTime = dt > 0.0f ? dt : 1.0f / 60.0f;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    DrawWidgets(LayOut(canvas), view, *ImGui::GetForegroundDrawList(), font);
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  }
+
+ private:
+  ImFont* font = nullptr;
+  bool ready = false;
+};
+
+// The frame as shown in the window, interface included (the renderer's own capture draws the
+// scene alone).
+Image ReadWindow(const Window& window) {
+  const glm::ivec2 size = window.DrawableSize();
+  Image image(size.x, size.y);
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  const std::size_t stride = static_cast<std::size_t>(size.x) * 4;
+  // GL counts rows from the bottom, pictures from the top.
+  for (int y = 0; y < size.y; ++y)
+    std::copy_n(rows.data() + static_cast<std::size_t>(size.y - 1 - y) * stride, stride,
+                image.pixels.data() + static_cast<std::size_t>(y) * stride);
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  return image;
+}
+
+// Pointer, wheel and keys from the window, in canvas terms.
+class Input {
+ public:
+  Input(GameScreen& screen, Window& window) : screen(screen), window(window), widgets(*screen.canvas) {}
+
+  CanvasView View() const {
+    CanvasView view;
+    view.canvasSize = screen.canvas->sizeDelta;
+    view.windowSize = glm::vec2(window.DrawableSize());
+    return view;
+  }
+
+  /// Grows the canvas to the window's proportions (its panels follow in the next frame).
+  void FitCanvas() {
+    screen.canvas->sizeDelta = CanvasSizeFor({kCanvasWidth, kCanvasHeight}, glm::vec2(window.DrawableSize()));
+  }
+
+  /// A window event: pointer, wheel and the level screen's keys.
+  void OnEvent(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT) widgets.PointerDown(Canvas(event.button.x, event.button.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT) widgets.PointerUp(Canvas(event.button.x, event.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        if (event.motion.state & SDL_BUTTON_LMASK) widgets.PointerMove(Canvas(event.motion.x, event.motion.y));
+        break;
+      case SDL_MOUSEWHEEL: {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        widgets.Wheel(Canvas(x, y), static_cast<float>(event.wheel.y));
+        break;
+      }
+      case SDL_KEYDOWN: {
+        if (event.key.repeat) break;
+        const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+        std::string name;
+        if (event.key.keysym.sym == SDLK_n) name = shift ? "Shift+N" : "N";
+        if (event.key.keysym.sym == SDLK_p) name = shift ? "Shift+P" : "P";
+        if (event.key.keysym.sym == SDLK_SPACE) name = "Space";
+        if (const std::optional<KeyAction> action = KeyActionNamed(name)) ApplyKeyAction(screen, *action);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  /// A scripted event; a press that finds no shown button is a warning, not a stop.
+  void Play(const ScriptEvent& event) {
+    const CanvasView view = View();
+    switch (event.kind) {
+      case ScriptEvent::Kind::Click:
+        widgets.PointerDown(view.ToCanvas(event.pixel));
+        widgets.PointerUp(view.ToCanvas(event.pixel));
+        break;
+      case ScriptEvent::Kind::Press:
+        if (!widgets.ClickNamed(event.text))
+          Log::Warning("Script frame " + std::to_string(event.frame) + ": no button \"" + event.text +
+                       "\" is shown to press");
+        break;
+      case ScriptEvent::Kind::Wheel: widgets.Wheel(view.ToCanvas(event.pixel), event.turns); break;
+      case ScriptEvent::Kind::Key: ApplyKeyAction(screen, event.key); break;
+      case ScriptEvent::Kind::Shot: break;
+    }
+  }
+
+ private:
+  glm::vec2 Canvas(int x, int y) const {
+    // Window coordinates may differ from drawable pixels on high-density displays.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window.Native(), &w, &h);
+    const glm::vec2 drawable(window.DrawableSize());
+    const glm::vec2 ratio = w > 0 && h > 0 ? drawable / glm::vec2(w, h) : glm::vec2(1.0f);
+    return View().ToCanvas(glm::vec2(x, y) * ratio);
+  }
+
+  GameScreen& screen;
+  Window& window;
+  WidgetInput widgets;
+};
+
+// Frames that load rather than play (shaders, the first road).
+constexpr long kLoadingFrames = 4;
+
 // Runs frames until the window closes (or `frames` have run), pacing them to the target frame
-// rate when one is set; vsync paces them otherwise.
-void RunLoop(voltrix::Engine& engine, voltrix::Window& window, long frames) {
+// rate when one is set; vsync paces them otherwise. Scripted events happen before their frame;
+// pictures are read after their frame is drawn. The first failed picture ends the loop.
+std::string RunLoop(Engine& engine, Window& window, Input& input, const std::vector<ScriptEvent>& script,
+                    long frames, float& lastDt) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   Clock::time_point deadline = last;
   float dt = 1.0f / 60.0f;
-  for (long frame = 0; window.PollEvents(); ++frame) {
+  std::size_t next = 0;
+  for (long frame = 1; window.PollEvents(); ++frame) {
+    std::vector<std::string> shots;
+    for (; next < script.size() && script[next].frame <= frame; ++next) {
+      if (script[next].kind == ScriptEvent::Kind::Shot) {
+        shots.push_back(script[next].text);
+      } else {
+        input.Play(script[next]);
+      }
+    }
+    input.FitCanvas();
+    lastDt = dt;
     engine.Frame(dt);
+    for (const std::string& file : shots)
+      if (ImageStatus written = WritePngFile(ReadWindow(window), file); !written.Ok()) return written.error;
+    if (frames > 0 && frame >= frames) break;
     window.Swap();
-    if (frames > 0 && frame + 1 >= frames) break;
-    if (const int fps = voltrix::Time::TargetFrameRate(); fps > 0) {
-      const auto period =
-          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    if (const int fps = Time::TargetFrameRate(); fps > 0) {
+      const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
       deadline += period;
       // A long stall is not made up for by racing afterwards.
       if (Clock::now() > deadline + period) deadline = Clock::now();
       std::this_thread::sleep_until(deadline);
     }
     const Clock::time_point now = Clock::now();
-    // A frame of real time, capped so a stall (a dragged window) does not jump the game.
+    // A frame of real time, capped so a stall (a dragged window) does not jump the game. The
+    // first frames compile the shaders and build the road: they count as ordinary frames, so
+    // the road's reveal is not over before it is shown.
     dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.25f);
+    if (frame < kLoadingFrames) dt = 1.0f / 60.0f;
     last = now;
   }
+  return {};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace voltrix;
-  using namespace voltrix::app;
   GameArguments args;
   CLI::App cli("Voltrix: program a car, then watch it drive.", "voltrix");
   cli.add_flag("--fullscreen", args.fullscreen, "full screen at the desktop's resolution");
   cli.add_option("--width", args.width, "window width in pixels")->check(CLI::Range(64, 16384));
   cli.add_option("--height", args.height, "window height in pixels")->check(CLI::Range(64, 16384));
-  cli.add_option("--fps", args.fps, "target frame rate instead of vsync")
-      ->check(CLI::Range(1, 1000));
-  cli.add_option("--frames", args.frames, "quit after this many frames")
-      ->check(CLI::Range(1L, 1000000000L));
+  cli.add_option("--fps", args.fps, "target frame rate instead of vsync")->check(CLI::Range(1, 1000));
+  cli.add_option("--frames", args.frames, "quit after this many frames")->check(CLI::Range(1L, 1000000000L));
   cli.add_option("--screenshot", args.screenshot, "write the last frame to this PNG file");
   cli.add_option("--quality", args.quality, "render quality: Low, Medium or High")
       ->check(CLI::IsMember({"Low", "Medium", "High"}));
+  cli.add_option("--content", args.content, "content folder (the shipped content by default)");
+  cli.add_option("--prefs", args.prefs, "preference store file instead of the player's own");
+  cli.add_option("--script", args.script, "file of timed clicks, keys and screenshots to play");
   if (const int code = Parse(cli, argc, argv); code >= 0) return code;
 
-  if (!Window::DisplayAvailable())
-    return Fail(cli, "no display to open the window on (DISPLAY is not set)");
+  // Everything the game reads is checked before anything is shown: a broken file names itself
+  // and the game does not start half-loaded.
+  const GameContentRead read = args.content.empty() ? LoadGameContent() : LoadGameContent(args.content);
+  if (!read.content) {
+    std::fprintf(stderr, "voltrix: %s\n", read.error.c_str());
+    return kBadArguments;
+  }
+  std::vector<ScriptEvent> script;
+  if (!args.script.empty()) {
+    ScriptRead events = ReadScriptFile(args.script);
+    if (!events.Ok()) {
+      std::fprintf(stderr, "voltrix: %s\n", events.error.c_str());
+      return kBadArguments;
+    }
+    script = std::move(events.events);
+    // A script ends the game one frame after its last event unless told otherwise.
+    if (args.frames == 0) args.frames = LastScriptFrame(script) + 1;
+  }
+  if (!args.prefs.empty()) OpenPrefs(args.prefs);
+
+  if (!Window::DisplayAvailable()) return Fail(cli, "no display to open the window on (DISPLAY is not set)");
   WindowOptions options;
   options.width = args.width;
   options.height = args.height;
@@ -86,22 +292,39 @@ int main(int argc, char** argv) {
   QualitySettings::Set(*QualitySettings::Preset(args.quality));
 
   Image last;
+  std::string failure;
   {
+    Interface interface;
     Engine engine;
+    Physics::Install(engine);
+    SceneManager::Register("Level", [](Scene&) {});
+    SceneManager::LoadMain("Level");
+    Time::SetFixedDeltaTime(read.content->programs.fixedStep);
+    // Fast-forward runs several fixed steps per frame; a slow frame must not drop any of them.
+    Time::SetMaxFixedStepsPerFrame(200);
     // With vsync the display paces the frames; --fps asks for a rate of our own.
     Time::SetTargetFrameRate(args.fps);
-    made.renderer->Attach(engine);
-    DemoSceneOptions demo;
-    demo.orbitCamera = true;
-    demo.repeatEffects = true;
-    BuildDemoScene(demo);
-    RunLoop(engine, window, args.frames);
-    if (!args.screenshot.empty()) last = made.renderer->CaptureScreen(1);
+
+    GameScreen screen = ComposeGameScreen(*read.content);
+    Input input(screen, window);
+    window.SetEventListener([&input](const SDL_Event& event) { input.OnEvent(event); });
+    float dt = 1.0f / 60.0f;
+    Renderer& renderer = *made.renderer;
+    RectTransform& canvas = *screen.canvas;
+    engine.SetDrawHook([&] {
+      renderer.DrawFrame();
+      interface.Draw(canvas, input.View(), dt);
+    });
+    OpenGameScreen(screen);
+    failure = RunLoop(engine, window, input, script, args.frames, dt);
+    if (failure.empty() && !args.screenshot.empty()) last = ReadWindow(window);
+    window.SetEventListener({});
+    engine.SetDrawHook(nullptr);
   }
   made.renderer.reset();
+  if (!failure.empty()) return Fail(cli, failure);
   if (!args.screenshot.empty()) {
-    if (ImageStatus written = WritePngFile(last, args.screenshot); !written.Ok())
-      return Fail(cli, written.error);
+    if (ImageStatus written = WritePngFile(last, args.screenshot); !written.Ok()) return Fail(cli, written.error);
   }
   return kOk;
 }

@@ -8,6 +8,7 @@
 #include "app/sim_command.h"
 #include "content/content_loader.h"
 #include "levels/level_report.h"
+#include "mechanics/mechanism_parts.h"
 #include "platform/render/render_quality.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
@@ -42,6 +43,8 @@ int RunRender(const CLI::App& command, const RenderArguments& args) {
   if (!made.renderer) return Fail(command, made.error);
   QualitySettings::Set(*QualitySettings::Preset(args.quality));
 
+  // The road's moving parts are shown as the level screen shows them.
+  RegisterMechanismParts();
   RoadPicture picture = RenderRoad(*read.content, args.pack, args.road, *made.renderer, args.width, args.height);
   made.renderer.reset();
   if (!picture.error.empty()) return Fail(command, picture.error);

@@ -145,7 +145,55 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-const std::set<std::string> kShapes = {"box", "wedge", "cylinder", "cone"};
+const std::set<std::string> kShapes = {"box", "wedge", "cylinder", "cone", "empty"};
+
+// The fields each mechanism kind reads ("kind" aside); any other is a mistake in the content.
+const std::map<std::string, std::set<std::string>> kMechanismFields = {
+    {"elevator", {"target", "moveSpeed", "forceZone", "forceAmount", "offVolume", "onVolume"}},
+    {"elevatorStopper", {"elevator"}},
+    {"pole", {"target", "layers"}},
+    {"joint", {"connectionPoint", "axis"}},
+    {"spinLimit", {"maxAngularVelocity", "iterationCount"}},
+    {"destructionTarget", {"destroyTag", "particleColor"}},
+    {"exploder", {"flame", "keepRigid", "explosionRot", "disable"}},
+    {"enemySpawner", {"rotation", "zoneColor"}},
+};
+
+std::string Article(const std::string& word) {
+  return !word.empty() && std::string("aeiou").find(word[0]) != std::string::npos ? "an" : "a";
+}
+
+// A colour's channels lie in 0..1.
+bool IsColour(const glm::vec4& c) {
+  for (int i = 0; i < 4; ++i)
+    if (!(c[i] >= 0.0f && c[i] <= 1.0f)) return false;
+  return true;
+}
+
+// What a piece or an accessory holds that a road built from it must agree with.
+struct MechanismSummary {
+  /// Target piece names of its elevators.
+  std::vector<std::string> elevatorTargets;
+  bool spawner = false;
+};
+
+void Summarise(const std::vector<PrimitiveContent>& parts, MechanismSummary& out) {
+  for (const PrimitiveContent& p : parts) {
+    for (const MechanismContent& m : p.mechanisms) {
+      if (m.kind == "elevator") out.elevatorTargets.push_back(m.target);
+      if (m.kind == "enemySpawner") out.spawner = true;
+    }
+    Summarise(p.children, out);
+  }
+}
+
+const PrimitiveContent* FindPart(const std::vector<PrimitiveContent>& parts, const std::string& name) {
+  for (const PrimitiveContent& p : parts) {
+    if (p.name == name) return &p;
+    if (const PrimitiveContent* found = FindPart(p.children, name)) return found;
+  }
+  return nullptr;
+}
 const std::set<std::string> kColliders = {"none", "box", "mesh", "sphere", "trigger"};
 const std::set<std::string> kShaders = {"lit", "unlit", "transparent"};
 
@@ -178,21 +226,156 @@ class LevelReader {
     p.shape = r.Text(o, base, "shape");
     if (!r.Failed() && !kShapes.count(p.shape))
       r.Fail(base + "shape", "unknown shape \"" + p.shape + "\"");
+    const bool empty = p.shape == "empty";
     p.name = r.Text(o, base, "name", p.shape, false);
-    p.size = r.Vector<3>(o, base, "size", p.size);
+    const bool colliding = o.is_object() && o.contains("collider") && o["collider"] != "none";
+    p.size = r.Vector<3>(o, base, "size", p.size, !empty || colliding);
     if (!r.Failed() && !(p.size.x > 0 && p.size.y > 0 && p.size.z > 0))
       r.Fail(base + "size", "every edge must be above 0");
     p.position = r.Vector<3>(o, base, "position", p.position, false);
     p.rotation = r.Vector<3>(o, base, "rotation", p.rotation, false);
-    p.finish = r.Text(o, base, "finish");
-    Finish(p.finish, base + "finish");
+    p.finish = r.Text(o, base, "finish", {}, !empty);
+    if (!empty || !p.finish.empty()) Finish(p.finish, base + "finish");
     p.sides = r.Integer(o, base, "sides", 12, false);
     if (!r.Failed() && p.sides < 3) r.Fail(base + "sides", "must be 3 or more");
     p.collider = r.Text(o, base, "collider", "none", false);
     if (!r.Failed() && !kColliders.count(p.collider))
       r.Fail(base + "collider", "unknown collider \"" + p.collider + "\"");
     p.tag = r.Text(o, base, "tag", "Untagged", false);
+    if (!r.Failed() && empty && p.collider != "none" && p.collider != "box" && p.collider != "trigger")
+      r.Fail(base + "collider", "an empty object collides only as a box or a trigger");
+    p.layer = r.Integer(o, base, "layer", 0, false);
+    if (!r.Failed() && (p.layer < 0 || p.layer > 31)) r.Fail(base + "layer", "expected a layer from 0 to 31");
+    if (const json* b = r.Member(o, base, "body", false)) {
+      BodyContent body;
+      body.mass = r.Positive(*b, base + "body.", "mass", body.mass, false);
+      body.kinematic = r.Bool(*b, base + "body.", "kinematic", false);
+      p.body = body;
+    }
+    if (const json* list = r.Array(o, base, "mechanisms", false, true))
+      for (std::size_t i = 0; i < list->size() && !r.Failed(); ++i)
+        p.mechanisms.push_back(Mechanism((*list)[i], At(base, "mechanisms", i) + "."));
+    p.children = Primitives(o, base, "children", false);
     return p;
+  }
+
+  MechanismContent Mechanism(const json& o, const std::string& base) {
+    MechanismContent m;
+    m.kind = r.Text(o, base, "kind");
+    if (r.Failed()) return m;
+    const auto fields = kMechanismFields.find(m.kind);
+    if (fields == kMechanismFields.end()) {
+      r.Fail(base + "kind", "unknown mechanism \"" + m.kind + "\"");
+      return m;
+    }
+    for (auto it = o.begin(); it != o.end(); ++it)
+      if (it.key() != "kind" && !fields->second.count(it.key()))
+        return r.Fail(base + it.key(), "is not a field of " + Article(m.kind) + " \"" + m.kind + "\" mechanism"), m;
+    if (m.kind == "elevator") {
+      m.target = r.Name(o, base, "target");
+      m.moveSpeed = r.Positive(o, base, "moveSpeed", 0.0f);
+      m.forceZone = r.Name(o, base, "forceZone");
+      m.forceAmount = r.NotNegative(o, base, "forceAmount", 0.0f, false);
+      m.offVolume = Volume(o, base, "offVolume");
+      m.onVolume = Volume(o, base, "onVolume");
+    } else if (m.kind == "elevatorStopper") {
+      m.elevator = r.Name(o, base, "elevator");
+    } else if (m.kind == "pole") {
+      m.target = r.Text(o, base, "target", {}, false);
+      if (const json* list = r.Array(o, base, "layers", false, true))
+        for (std::size_t i = 0; i < list->size() && !r.Failed(); ++i) {
+          const json& v = (*list)[i];
+          if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() > 31)
+            r.Fail(At(base, "layers", i), "expected a layer from 0 to 31");
+          else
+            m.layers.push_back(v.get<int>());
+        }
+    } else if (m.kind == "joint") {
+      m.connectionPoint = r.Vector<3>(o, base, "connectionPoint", m.connectionPoint);
+      m.axis = r.Vector<3>(o, base, "axis", m.axis, false);
+      if (!r.Failed() && glm::length(m.axis) < 1e-3f) r.Fail(base + "axis", "must not be zero");
+    } else if (m.kind == "spinLimit") {
+      m.maxAngularVelocity = r.Integer(o, base, "maxAngularVelocity", m.maxAngularVelocity);
+      if (!r.Failed() && m.maxAngularVelocity <= 0) r.Fail(base + "maxAngularVelocity", "must be above 0");
+      m.iterationCount = r.Integer(o, base, "iterationCount", m.iterationCount, false);
+      if (!r.Failed() && m.iterationCount <= 0) r.Fail(base + "iterationCount", "must be above 0");
+    } else if (m.kind == "destructionTarget") {
+      m.destroyTag = r.Name(o, base, "destroyTag");
+      m.particleColor = r.Vector<4>(o, base, "particleColor", m.particleColor, false);
+      if (!r.Failed() && !IsColour(m.particleColor)) r.Fail(base + "particleColor", "channels must lie in 0..1");
+    } else if (m.kind == "exploder") {
+      m.flame = r.Name(o, base, "flame");
+      Finish(m.flame, base + "flame");
+      m.keepRigid = r.Bool(o, base, "keepRigid", false);
+      m.explosionRot = r.Vector<3>(o, base, "explosionRot", m.explosionRot, false);
+      if (const json* list = r.Array(o, base, "disable", false, false))
+        for (std::size_t i = 0; i < list->size() && !r.Failed(); ++i) {
+          if (!(*list)[i].is_string()) r.Fail(At(base, "disable", i), "expected a part name");
+          else m.disable.push_back((*list)[i].get<std::string>());
+        }
+    } else if (m.kind == "enemySpawner") {
+      m.rotation = r.Vector<3>(o, base, "rotation", m.rotation, false);
+      m.zoneColor = r.Vector<4>(o, base, "zoneColor", m.zoneColor, false);
+      if (!r.Failed() && !IsColour(m.zoneColor)) r.Fail(base + "zoneColor", "channels must lie in 0..1");
+    }
+    return m;
+  }
+
+  float Volume(const json& o, const std::string& base, const char* key) {
+    const float v = r.NotNegative(o, base, key, 0.0f, false);
+    if (!r.Failed() && v > 1.0f) r.Fail(base + key, "must not be above 1");
+    return v;
+  }
+
+  // What each mechanism needs of the part it sits on and of the parts around it. `all` is the
+  // whole piece or accessory (where named parts are looked up); `grand` the part two levels up.
+  void CheckMechanisms(const std::vector<PrimitiveContent>& parts, const std::vector<PrimitiveContent>& all,
+                       const std::string& base, const char* key, const PrimitiveContent* grand,
+                       const PrimitiveContent* parent) {
+    for (std::size_t i = 0; i < parts.size() && !r.Failed(); ++i) {
+      const PrimitiveContent& p = parts[i];
+      const std::string pbase = At(base, key, i) + ".";
+      for (std::size_t k = 0; k < p.mechanisms.size() && !r.Failed(); ++k) {
+        const MechanismContent& m = p.mechanisms[k];
+        const std::string mbase = At(pbase, "mechanisms", k);
+        const bool solid = p.collider == "box" || p.collider == "mesh" || p.collider == "sphere";
+        if (m.kind == "elevator") {
+          if (!p.body || !p.body->kinematic) r.Fail(mbase, "an elevator's part needs a kinematic body");
+          else if (parent) r.Fail(mbase, "an elevator must be a part of the piece itself, not of another part");
+          const PrimitiveContent* zone = FindPart(p.children, m.forceZone);
+          if (!r.Failed() && (!zone || (zone->collider != "trigger" && zone->collider != "box")))
+            r.Fail(mbase + ".forceZone", "no child part \"" + m.forceZone + "\" with a box or trigger");
+          if (!r.Failed() && !HasTrigger(p)) r.Fail(mbase, "an elevator needs a trigger among its parts");
+        } else if (m.kind == "elevatorStopper") {
+          if (p.collider != "trigger") r.Fail(mbase, "a stopper's part must be a trigger");
+          const PrimitiveContent* lift = FindPart(all, m.elevator);
+          if (!r.Failed() && (!lift || std::none_of(lift->mechanisms.begin(), lift->mechanisms.end(),
+                                                    [](const MechanismContent& e) { return e.kind == "elevator"; })))
+            r.Fail(mbase + ".elevator", "no part \"" + m.elevator + "\" with an elevator here");
+        } else if (m.kind == "joint") {
+          if (!p.body) r.Fail(mbase, "a hung part needs a body");
+          else if (!grand || !grand->body)
+            r.Fail(mbase, "a hung part needs a part with a body two levels up to hang from");
+        } else if (m.kind == "spinLimit") {
+          if (!p.body) r.Fail(mbase, "a spin limit needs a body");
+        } else if (m.kind == "destructionTarget") {
+          if (p.collider != "trigger") r.Fail(mbase, "a destruction target's part must be a trigger");
+        } else if (m.kind == "exploder") {
+          if (!p.body) r.Fail(mbase, "an exploder needs a body");
+          else if (p.shape == "empty") r.Fail(mbase, "an exploder needs a shape to burn");
+          else if (!solid) r.Fail(mbase, "an exploder needs a solid collider to hit the ground with");
+          for (std::size_t d = 0; d < m.disable.size() && !r.Failed(); ++d)
+            if (!FindPart(p.children, m.disable[d]))
+              r.Fail(At(mbase + ".", "disable", d), "no child part \"" + m.disable[d] + "\"");
+        }
+      }
+      CheckMechanisms(p.children, all, pbase, "children", parent, &p);
+    }
+  }
+
+  static bool HasTrigger(const PrimitiveContent& p) {
+    if (p.collider == "trigger") return true;
+    return std::any_of(p.children.begin(), p.children.end(), [](const PrimitiveContent& c) { return HasTrigger(c); });
   }
 
   std::vector<PrimitiveContent> Primitives(const json& o, const std::string& base, const char* key,
@@ -288,6 +471,7 @@ class LevelReader {
         if (!r.Failed()) Joins(p, base);
       }
       p.parts = Primitives(o, base, "parts", !p.surface.has_value());
+      if (!r.Failed()) CheckMechanisms(p.parts, p.parts, base, "parts", nullptr, nullptr);
       const json* supports = r.Array(o, base, "supports", true, true);
       for (std::size_t k = 0; supports && k < supports->size() && !r.Failed(); ++k) {
         const std::string sbase = At(base, "supports", k);
@@ -307,6 +491,15 @@ class LevelReader {
     if (!r.Failed() && static_cast<int>(content.pieces.size()) <= kPieceGroups.back().second)
       r.Fail("pieces", "the catalogue must reach the last group (index " +
                            std::to_string(kPieceGroups.back().second) + ")");
+    for (std::size_t i = 0; i < content.pieces.size() && !r.Failed(); ++i) {
+      MechanismSummary summary;
+      Summarise(content.pieces[i].parts, summary);
+      for (const std::string& target : summary.elevatorTargets)
+        if (!r.Failed() && std::none_of(content.pieces.begin(), content.pieces.end(),
+                                        [&](const PieceContent& q) { return q.name == target; }))
+          r.Fail(At("", "pieces", i) + ".parts", "an elevator goes to \"" + target + "\", which is no piece");
+      pieceSummaries.push_back(std::move(summary));
+    }
   }
 
   // The group of the index's range must be the piece's group.
@@ -352,6 +545,14 @@ class LevelReader {
       a.tag = r.Text(o, base, "tag", "Untagged", false);
       a.mass = r.NotNegative(o, base, "mass", 0.0f, false);
       a.parts = Primitives(o, base, "parts", true);
+      if (!r.Failed()) CheckMechanisms(a.parts, a.parts, base, "parts", nullptr, nullptr);
+      if (!r.Failed()) {
+        MechanismSummary summary;
+        Summarise(a.parts, summary);
+        if (!summary.elevatorTargets.empty())
+          r.Fail(base + "parts", "an elevator belongs on a piece (it finds its target among the pieces)");
+        accessorySummaries.push_back(std::move(summary));
+      }
       if (!r.Failed() && a.mass > 0.0f &&
           std::none_of(a.parts.begin(), a.parts.end(),
                        [](const PrimitiveContent& p) { return p.collider != "none" && p.collider != "trigger"; }))
@@ -419,7 +620,7 @@ class LevelReader {
     return -1;
   }
 
-  void ReferenceProgram(const std::string& text, const std::string& path) {
+  void ReferenceProgram(const std::string& text, const std::string& path, const char* what = "reference") {
     const ProgramContent& programs = content.programs;
     std::size_t begin = 0;
     int commands = 0;
@@ -465,7 +666,7 @@ class LevelReader {
       }
       ++commands;
     }
-    if (!r.Failed() && commands == 0) r.Fail(path, "the reference program has no command");
+    if (!r.Failed() && commands == 0) r.Fail(path, std::string("the ") + what + " program has no command");
   }
 
   RoadContent Road(const json& o, const std::string& base) {
@@ -519,7 +720,46 @@ class LevelReader {
       if (!r.Failed() && road.forceVehicleType >= 0 && road.reference.vehicleIndex != road.forceVehicleType)
         r.Fail(rbase + "vehicle", "the road imposes another vehicle");
     }
+    if (const json* car = r.Member(o, base, "scriptedCar", false)) {
+      const std::string cbase = base + "scriptedCar.";
+      ScriptedCarContent scripted;
+      scripted.vehicleIndex = VehicleIndex(*car, cbase, "vehicle", true);
+      if (!r.Failed()) scripted.vehicle = (*car)["vehicle"].get<std::string>();
+      scripted.program = r.Text(*car, cbase, "program");
+      if (!r.Failed()) ReferenceProgram(scripted.program, cbase + "program", "scripted car's");
+      scripted.color = r.Vector<4>(*car, cbase, "color", scripted.color);
+      if (!r.Failed() && !IsColour(scripted.color)) r.Fail(cbase + "color", "channels must lie in 0..1");
+      road.scriptedCar = std::move(scripted);
+    }
+    if (!r.Failed()) RoadMechanisms(road, base);
     return road;
+  }
+
+  // A road must give its mechanisms what they look for: an elevator's target piece later on the
+  // road (an earlier one is never found, and the platform would carry the car toward the world's
+  // origin), and a spawner exactly when it has a scripted car.
+  void RoadMechanisms(const RoadContent& road, const std::string& base) {
+    bool spawner = false;
+    for (std::size_t d = 0; d < road.pieces.size() && !r.Failed(); ++d) {
+      const MechanismSummary& piece = pieceSummaries[static_cast<std::size_t>(road.pieces[d])];
+      spawner = spawner || piece.spawner;
+      for (const std::string& target : piece.elevatorTargets) {
+        bool later = false;
+        for (std::size_t e = d + 1; e < road.pieces.size(); ++e)
+          later = later || content.pieces[static_cast<std::size_t>(road.pieces[e])].name == target;
+        if (!later)
+          r.Fail(At(base, "pieces", d), "its elevator goes to \"" + target + "\", which does not follow it on this road");
+      }
+    }
+    for (std::size_t d = 0; d < road.accessories.size() && d < road.pieces.size(); ++d)
+      if (road.accessories[d] >= 0)
+        spawner = spawner || accessorySummaries[static_cast<std::size_t>(road.accessories[d])].spawner;
+    if (r.Failed()) return;
+    const bool takedown = road.levelGoal == static_cast<int>(std::find(kGoalKindNames.begin(), kGoalKindNames.end(),
+                                                                       "Takedown") - kGoalKindNames.begin());
+    if (takedown && !road.scriptedCar) r.Fail(base + "scriptedCar", "a takedown road needs a scripted car to take down");
+    else if (road.scriptedCar && !spawner) r.Fail(base + "scriptedCar", "no spawner on the road starts it");
+    else if (spawner && !road.scriptedCar) r.Fail(base + "accessories", "a spawner on the road has no scripted car to start");
   }
 
   void Pack(const std::string& file, const std::string& text, std::set<std::string>& packNames,
@@ -548,6 +788,9 @@ class LevelReader {
 
   GameContent& content;
   Reader r;
+  // Per catalogue entry, in catalogue order.
+  std::vector<MechanismSummary> pieceSummaries;
+  std::vector<MechanismSummary> accessorySummaries;
 };
 
 float SmoothStep(float t) { return t * t * (3.0f - 2.0f * t); }

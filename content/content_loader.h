@@ -18,11 +18,70 @@
 
 namespace voltrix {
 
-/// One primitive of a piece, a support or an accessory, in its owner's axes.
+/// A moving or special part's behaviour, attached to the object of the primitive (or accessory)
+/// that lists it. Which fields apply depends on `kind`:
+/// - "elevator": a platform (the primitive needs a kinematic body) that carries the car that
+///   enters its trigger to the later piece named `target` at `moveSpeed`; `forceZone` names the
+///   primitive's child whose box is the region in which the car rides with it.
+/// - "elevatorStopper": a trigger that holds the elevator on the part named `elevator` (same
+///   piece) while a car is in it.
+/// - "pole": stretches along its forward axis to the object named `target`, or with no target
+///   to the first surface ahead on `layers`.
+/// - "joint": a body hung on the body two levels up, swinging about `axis` at `connectionPoint`.
+/// - "spinLimit": the body may spin up to `maxAngularVelocity` (radians per second) with
+///   `iterationCount` solver iterations.
+/// - "destructionTarget": a trigger removed (with a burst of `particleColor`) when a collider
+///   tagged `destroyTag` enters it.
+/// - "exploder": a body that burns (finish `flame`) when it hits the ground; `keepRigid` keeps
+///   it moving; `disable` names its child parts hidden then.
+/// - "enemySpawner": where the road's scripted car starts, facing `rotation`; paints the finish
+///   zone `zoneColor`.
+struct MechanismContent {
+  std::string kind;
+  std::string target;
+  float moveSpeed = 0.0f;
+  std::string forceZone;
+  float forceAmount = 0.0f;
+  /// Motor volume standing and travelling, 0..1.
+  float offVolume = 0.0f;
+  float onVolume = 0.0f;
+  std::string elevator;
+  /// Layers a pole's ray sees (all when empty).
+  std::vector<int> layers;
+  glm::vec3 connectionPoint{0.0f};
+  glm::vec3 axis{1.0f, 0.0f, 0.0f};
+  int maxAngularVelocity = 7;
+  int iterationCount = 12;
+  std::string destroyTag;
+  glm::vec4 particleColor{1.0f, 0.8f, 0.3f, 1.0f};
+  std::string flame;
+  bool keepRigid = false;
+  glm::vec3 explosionRot{0.0f};
+  std::vector<std::string> disable;
+  glm::vec3 rotation{0.0f};
+  glm::vec4 zoneColor{0.9f, 0.2f, 0.2f, 0.5f};
+};
+
+/// The names of the mechanism kinds.
+inline const std::vector<std::string> kMechanismKinds = {
+    "elevator", "elevatorStopper", "pole", "joint", "spinLimit", "destructionTarget", "exploder",
+    "enemySpawner"};
+
+/// A rigid body on a primitive's object.
+struct BodyContent {
+  /// Kilograms, above 0.
+  float mass = 1.0f;
+  /// Moved only by its behaviours (platforms, hung parts until released).
+  bool kinematic = false;
+};
+
+/// One primitive of a piece, a support or an accessory, in its owner's axes. An "empty" one
+/// draws nothing; with a box or trigger collider it is an invisible one of `size`.
 struct PrimitiveContent {
   /// Object name (defaults to the shape).
   std::string name;
-  /// "box", "wedge" (rising toward +z), "cylinder" or "cone" (standing along y).
+  /// "box", "wedge" (rising toward +z), "cylinder", "cone" (standing along y) or "empty" (an
+  /// object without a mesh: a pivot, a spawn point).
   std::string shape;
   /// Box and wedge: edge lengths; cylinder and cone: (diameter, height, diameter), units.
   glm::vec3 size{1.0f};
@@ -38,6 +97,15 @@ struct PrimitiveContent {
   std::string collider = "none";
   /// Tag of the primitive's object ("Untagged" when absent).
   std::string tag = "Untagged";
+  /// Layer of its object, 0..31 (triggers a car drives through go on the cars' layer, which
+  /// wheel rays do not see).
+  int layer = 0;
+  /// A rigid body of its own, when present.
+  std::optional<BodyContent> body;
+  /// Behaviours attached to its object.
+  std::vector<MechanismContent> mechanisms;
+  /// Primitives placed in this one's axes, as children of its object.
+  std::vector<PrimitiveContent> children;
 };
 
 /// The driving surface of a piece: a strip swept along a path that starts at the piece's
@@ -125,6 +193,17 @@ struct ReferenceSolutionContent {
   std::string program;
 };
 
+/// A road's scripted car: what the road's spawner starts and drives.
+struct ScriptedCarContent {
+  /// Vehicle name and its catalogue index.
+  std::string vehicle;
+  int vehicleIndex = 0;
+  /// Program text, as a reference program's.
+  std::string program;
+  /// Body colour (RGBA 0..1).
+  glm::vec4 color{1.0f};
+};
+
 /// One road.
 struct RoadContent {
   std::string name;
@@ -140,6 +219,8 @@ struct RoadContent {
   int forceVehicleType = -1;
   int challengeTimerExtension = 0;
   ReferenceSolutionContent reference;
+  /// The scripted car (takedown roads), when the road has one.
+  std::optional<ScriptedCarContent> scriptedCar;
 };
 
 /// One level pack (one file of packs/).

@@ -1,5 +1,7 @@
 #include "levels/level_content.h"
 
+#include "levels/part_components.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -159,9 +161,13 @@ class Composer {
     return o;
   }
 
-  GameObject* Primitive(const PrimitiveContent& p, Transform* parent) {
-    GameObject* o = Drawn(p.name, parent, PrimitiveMesh(p), p.finish);
+  // `owner` is the piece or accessory template the primitive belongs to (null for supports,
+  // whose parts carry no behaviours).
+  GameObject* Primitive(const PrimitiveContent& p, Transform* parent, GameObject* owner = nullptr) {
+    GameObject* o = p.shape == "empty" ? GameObject::Create(p.name, parent)
+                                       : Drawn(p.name, parent, PrimitiveMesh(p), p.finish);
     o->tag = p.tag;
+    o->SetLayer(p.layer);
     o->transform().SetLocalPosition(p.position);
     o->transform().SetLocalEulerAngles(p.rotation);
     if (p.collider == "box" || p.collider == "trigger") {
@@ -174,6 +180,14 @@ class Composer {
       MeshCollider* mesh = o->AddComponent<MeshCollider>();
       mesh->sharedMesh = o->GetComponent<MeshFilter>()->SharedMesh();
     }
+    if (p.body) {
+      RigidBody* body = o->AddComponent<RigidBody>();
+      body->mass = p.body->mass;
+      body->isKinematic = p.body->kinematic;
+    }
+    if (owner)
+      for (const MechanismContent& m : p.mechanisms) screen.mechanisms.push_back({o, owner, m});
+    for (const PrimitiveContent& child : p.children) Primitive(child, &o->transform(), owner);
     return o;
   }
 
@@ -202,7 +216,7 @@ class Composer {
         tile->transform().SetLocalPosition(SampleSurface(*p.surface, t).position);
       }
     }
-    for (const PrimitiveContent& part : p.parts) Primitive(part, &root->transform());
+    for (const PrimitiveContent& part : p.parts) Primitive(part, &root->transform(), root);
     for (std::size_t k = 0; k < p.supports.size(); ++k) {
       GameObject* support = GameObject::Create(p.name + " Support " + std::to_string(k), catalogue);
       for (const PrimitiveContent& part : p.supports[k]) Primitive(part, &support->transform());
@@ -216,7 +230,7 @@ class Composer {
   GameObject* Accessory(const AccessoryContent& a, Transform* catalogue) {
     GameObject* root = GameObject::Create(a.name, catalogue);
     root->tag = a.tag;
-    for (const PrimitiveContent& part : a.parts) Primitive(part, &root->transform());
+    for (const PrimitiveContent& part : a.parts) Primitive(part, &root->transform(), root);
     if (a.mass > 0.0f) root->AddComponent<RigidBody>()->mass = a.mass;
     root->SetActive(false);
     return root;
@@ -254,6 +268,7 @@ class Composer {
         road->forceVehicleType = r.forceVehicleType;
         road->challengeTimerExtension = r.challengeTimerExtension;
         pack->levels.push_back(road);
+        screen.roads.push_back({roadObject, r});
       }
       builder->levelPacks.push_back(pack);
     }
@@ -331,6 +346,10 @@ class Composer {
 
 }  // namespace
 
-LevelScreen ComposeLevelScreen(const GameContent& content) { return Composer(content).Compose(); }
+LevelScreen ComposeLevelScreen(const GameContent& content) {
+  LevelScreen screen = Composer(content).Compose();
+  AttachPartComponents({&content, &screen});
+  return screen;
+}
 
 }  // namespace voltrix

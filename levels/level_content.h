@@ -5,6 +5,7 @@
 // scan effect it reveals roads with.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "content/content_loader.h"
 #include "levels/track_builder.h"
@@ -36,11 +37,27 @@ struct LevelScreen {
   ScanEffect* scanner = nullptr;
   /// Materials by finish name.
   std::map<std::string, MaterialPtr> materials;
+  /// A behaviour a template part asks for, waiting for its builder (see part_components.h).
+  struct PartMechanism {
+    /// The part's template object, and the piece or accessory template it belongs to.
+    Handle<GameObject> part;
+    Handle<GameObject> owner;
+    MechanismContent mechanism;
+  };
+  /// In composition order: pieces first, then accessories, each part before its children.
+  std::vector<PartMechanism> mechanisms;
+  /// Every road's object with its content, pack by pack in play order.
+  struct RoadObject {
+    Handle<GameObject> object;
+    RoadContent road;
+  };
+  std::vector<RoadObject> roads;
 };
 
-/// Composes the level screen: catalogue templates (inactive), packs and roads, the builder
-/// (inactive until the caller activates it, so its start sees everything set), camera, scanner,
-/// floor and sun.
+/// Composes the level screen: catalogue templates (inactive) with the behaviours of their moving
+/// parts (as far as builders are registered, see part_components.h), packs and roads, the
+/// builder (inactive until the caller activates it, so its start sees everything set), camera,
+/// scanner, floor and sun.
 LevelScreen ComposeLevelScreen(const GameContent& content);
 
 }  // namespace voltrix

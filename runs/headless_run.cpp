@@ -14,6 +14,8 @@
 #include "content/program_content.h"
 #include "levels/level_catalogue.h"
 #include "levels/level_content.h"
+#include "levels/part_components.h"
+#include "mechanics/mechanism_parts.h"
 #include "levels/track_builder.h"
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
@@ -130,6 +132,7 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   // Enough fixed steps per frame for any fast-forward at any frame rate: none is ever dropped.
   Time::SetMaxFixedStepsPerFrame(1000);
 
+  RegisterMechanismParts();
   const LevelScreen screen = ComposeLevelScreen(content);
   TrackBuilder* builder = screen.builder;
 
@@ -159,6 +162,8 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   code->gameTracker = tracker;
   code->trackBuilder = builder;
   code->vehicle = templateCar;
+  LinkPartsToRunner(screen, *runnerObject);
+  DecorateCarTemplate(*templateCar, {&content, &screen});
 
   RunRecorder* recorder = GameObject::Create("RunRecorder")->AddComponent<RunRecorder>();
   recorder->runner = code;

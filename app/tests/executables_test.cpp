@@ -1,5 +1,6 @@
 // The executables run from the outside, as a player or a script runs them: arguments, exit
 // codes, error text and the pictures they write.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -142,16 +143,22 @@ TEST_F(Executables, GameRunsItsFramesAndCapturesTheLastOne) {
   if (!Window::DisplayAvailable())
     GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
   const std::string shot = Path("shot.png");
+  // A store of its own, so the test never touches the player's progress.
   const Outcome o = Run(game, {"--frames", "3", "--fps", "120", "--width", "320", "--height", "240",
-                               "--quality", "Low", "--screenshot", shot});
+                               "--quality", "Low", "--prefs", Path("progress.db"), "--screenshot", shot});
   ASSERT_EQ(o.exitCode, 0) << o.err;
   Image picture;
   ASSERT_TRUE(ReadPngFile(shot, picture).Ok());
   EXPECT_EQ(picture.width, 320);
   EXPECT_EQ(picture.height, 240);
-  const glm::u8vec4 sky = picture.At(160, 1);
-  EXPECT_NEAR(sky.b, 230, 2);
-  EXPECT_GT(sky.b, sky.r);
+  // Something was drawn: a blank or cleared-only frame is one flat colour.
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < picture.height; y += 8)
+    for (int x = 0; x < picture.width; x += 8) {
+      const glm::u8vec4 c = picture.At(x, y);
+      colours.insert(std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
+    }
+  EXPECT_GT(colours.size(), 20u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the catalogue is what the roads expect of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "levels/level_content.h"
@@ -63,7 +65,9 @@ TEST_F(ShippedLevelsTest, EveryRoadBuildsWithItsPiecesJoinedEndToEnd) {
       // Where each piece's surface ends, the next one's begins (no gap, no step).
       for (std::size_t d = 1; d < placed.size(); ++d) {
         const PieceContent& previous = content->pieces[static_cast<std::size_t>(road.pieces[d - 1])];
-        const glm::vec3 exit = placed[d - 1]->transform().TransformPoint(SampleSurface(*previous.surface, 1.0f).position);
+        // A piece of parts only (a lift, a landing) states its exit outright.
+        const glm::vec3 end = previous.surface ? SampleSurface(*previous.surface, 1.0f).position : previous.connectEnd;
+        const glm::vec3 exit = placed[d - 1]->transform().TransformPoint(end);
         EXPECT_LT(glm::distance(exit, placed[d]->transform().Position()), 0.01f) << "piece " << d;
       }
       driver.RunFrames(1);  // the old road goes at the end of the frame
@@ -89,6 +93,12 @@ TEST_F(ShippedLevelsTest, FinishZoneOfAStandardRoadIsATriggerLeftOutOfTheCombine
   EXPECT_EQ(screen.builder->trackParent->GetComponent<MeshFilter>()->SharedMesh()->TriangleCount(), drawnTriangles);
 }
 
+// Whether a part, at any depth, carries the tag.
+bool Carries(const std::vector<PrimitiveContent>& parts, const std::string& tag) {
+  return std::any_of(parts.begin(), parts.end(),
+                     [&](const PrimitiveContent& p) { return p.tag == tag || Carries(p.children, tag); });
+}
+
 TEST_F(ShippedLevelsTest, EachRoadHasWhatItsGoalCounts) {
   for (const PackContent& pack : content->packs)
     for (const RoadContent& road : pack.roads) {
@@ -98,9 +108,11 @@ TEST_F(ShippedLevelsTest, EachRoadHasWhatItsGoalCounts) {
       for (const int a : road.accessories) {
         if (a < 0) continue;
         const AccessoryContent& accessory = content->accessories[static_cast<std::size_t>(a)];
-        target |= accessory.tag == tag;
-        for (const PrimitiveContent& part : accessory.parts) zone |= part.tag == "FinishZone";
+        target |= accessory.tag == tag || Carries(accessory.parts, tag);
+        zone |= Carries(accessory.parts, "FinishZone");
       }
+      // A takedown's target is the scripted car the road's spawner starts.
+      if (road.levelGoal == static_cast<int>(Road::Goal::Takedown)) target = road.scriptedCar.has_value();
       // The wheels of a Standard goal come with the car; a Destroy road needs no zone.
       if (road.levelGoal != static_cast<int>(Road::Goal::Standard)) {
         EXPECT_TRUE(target);

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
@@ -103,6 +105,57 @@ TEST_F(FramingCameraTest, SideMenuShiftsTheRoadIntoTheRestOfTheScreen) {
   // The vertical moves of a tilted camera change the depths, so x drifts a little after them.
   EXPECT_NEAR(fit->screenPoint.x, 0.625f, 0.02f);
   EXPECT_EQ(fit->lastMoves.z, 0);  // no zoom
+}
+
+
+// A camera turned to look across the roads' diagonal, as the level screen's is: every road,
+// whichever way it runs from the start, ends up whole on screen with its far corner on top.
+TEST(FramingCameraTurned, EveryCornerOfTheBoxStaysOnScreenWithTheFarCornerHighest) {
+  struct Layout {
+    const char* name;
+    std::vector<glm::vec3> tiles;
+  };
+  const Layout layouts[] = {
+      {"straight ahead", {{0, 0, 40}, {0, 0, 80}, {0, 0, 120}, {0, 0, 160}}},
+      {"turning right", {{0, 0, 40}, {20, 0, 70}, {60, 0, 80}, {100, 0, 80}}},
+      {"turning left and climbing", {{0, 2, 40}, {-25, 6, 65}, {-60, 10, 75}}},
+      {"hairpin back past the start", {{0, 0, 50}, {-30, 0, 70}, {-40, 0, 20}, {-40, 0, -30}}},
+      {"short", {{0, 0, 20}}},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    Engine engine;
+    GameObject* camObject = GameObject::Create("LevelCamera");
+    camObject->transform().SetRotation(QuatFromEuler({50, -45, 0}));
+    Camera* cam = camObject->AddComponent<Camera>();
+    cam->fieldOfView = 40.0f;
+    cam->SetAspect(16.0f / 9.0f);
+    CamMoveToFit* fit = camObject->AddComponent<CamMoveToFit>();
+    fit->thisCam = cam;
+    fit->blockSize = 8.0f;
+    fit->levelScreenCenter = {0.55f, 0.52f};
+    fit->zoomHeight = 0.84f;
+    GameObject* road = GameObject::Create("Track");
+    for (const glm::vec3& at : layout.tiles) {
+      GameObject* tile = GameObject::Create("Tile", &road->transform());
+      tile->tag = "RoadTile";
+      tile->transform().SetPosition(at);
+    }
+    fit->ViewEntireObject(*road);
+    ASSERT_LT(fit->lastMoves.z, CamMoveToFit::kMaxMoves);
+    const float top = cam->WorldToViewportPoint(fit->upperCorner).y;
+    const Bounds& box = fit->lastBounds;
+    for (int corner = 0; corner < 8; ++corner) {
+      const glm::vec3 p((corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
+                        (corner & 4) ? box.max.z : box.min.z);
+      const glm::vec3 v = cam->WorldToViewportPoint(p);
+      EXPECT_GT(v.z, 0.0f) << corner;
+      EXPECT_GE(v.x, 0.0f) << corner;
+      EXPECT_LE(v.x, 1.0f) << corner;
+      EXPECT_GE(v.y, 0.0f) << corner;
+      EXPECT_LE(v.y, top + 1e-4f) << corner;
+    }
+  }
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // Whole runs of the game's own roads, composed and judged as the game does without a window.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "content/content_loader.h"
 #include "platform/util/log.h"
+#include "programs/program_text.h"
 #include "runs/headless_run.h"
 
 namespace voltrix {
@@ -130,36 +134,84 @@ TEST(HeadlessRun, BadOptionsAreRefusedBeforeAnythingRuns) {
   }
 }
 
-// Roads whose reference solution completes within both goals today. The others wait for their
-// programs and goal times to be tuned against the real roads; their outcomes are printed.
-const std::set<std::string> kProvenRoads = {
-    "First Drive", "Brake Point", "Right Turn", "Left Turn", "Hill Climb", "S Bend", "Zig Zag",
-    "Canyon Run", "Hairpin", "Narrow Pass", "Bumpy Road", "Switchback",
-    "High Wire", "Down and Out", "Skyway Loop", "Narrow Turn", "Ramp Hop", "Reverse Park"};
+// The shipped packs whose every road must be proven by its reference solution.
+const std::set<std::string> kShippedPacks = {"Pack1", "Pack2", "Pack3"};
 
-TEST(ReferenceSolutions, EveryRoadRunsAndTheProvenOnesEarnAllThreeAwards) {
+std::vector<std::pair<std::string, RoadContent>> ShippedRoads(const GameContent& content) {
+  std::vector<std::pair<std::string, RoadContent>> roads;
+  std::set<std::string> found;
+  for (const PackContent& pack : content.packs) {
+    if (!kShippedPacks.count(pack.objectName)) continue;
+    found.insert(pack.objectName);
+    for (const RoadContent& road : pack.roads) roads.emplace_back(pack.objectName, road);
+  }
+  EXPECT_EQ(found, kShippedPacks) << "a shipped pack is missing from the content";
+  return roads;
+}
+
+int CommandCount(const std::string& program) { return static_cast<int>(ReadProgram(program).commands.size()); }
+
+// Every road of the shipped packs is a puzzle its own reference solves with all three awards,
+// and its goals are honest: the command goal is the reference's command count and the time goal
+// sits a little above the reference's time, so neither award comes without thought.
+TEST(ReferenceSolutions, EveryShippedRoadIsSolvedWithAllThreeAwardsAndTightGoals) {
   Log::SetStderr(false);
   const GameContentRead read = LoadGameContent();
   ASSERT_TRUE(read.content) << read.error;
-  std::set<std::string> completed;
-  for (const PackContent& pack : read.content->packs) {
-    for (const RoadContent& road : pack.roads) {
-      RunOptions options = Road(pack.objectName, road.name, road.reference.vehicle, road.reference.program);
-      options.maxSeconds = 25.0f;  // past the longest goal time
-      const RunReport report = RunRoad(options);
-      ASSERT_TRUE(report.Ok()) << road.name << ": " << report.error;
-      const bool allAwards = report.completeAward && report.timeAward && report.commandAward;
-      std::printf("  %-6s %-18s %-8s %-26s %8.2fs (goal %5.2fs)%s\n", pack.objectName.c_str(), road.name.c_str(),
-                  report.outcome.c_str(), report.failure.c_str(), static_cast<double>(report.time),
-                  static_cast<double>(road.goalTime), allAwards ? "  3 awards" : "");
-      if (report.outcome == "complete" && allAwards) completed.insert(road.name);
-      if (kProvenRoads.count(road.name)) {
-        EXPECT_EQ(report.outcome, "complete") << road.name << ": " << report.failure;
-        EXPECT_TRUE(allAwards) << road.name;
-      }
+  for (const auto& [pack, road] : ShippedRoads(*read.content)) {
+    RunOptions options = Road(pack, road.name, road.reference.vehicle, road.reference.program);
+    options.maxSeconds = road.goalTime + 5.0f;
+    const RunReport report = RunRoad(options);
+    ASSERT_TRUE(report.Ok()) << road.name << ": " << report.error;
+    std::printf("  %-6s %-18s %-8s %8.2fs (goal %5.2fs, %d of %g commands)\n", pack.c_str(), road.name.c_str(),
+                report.outcome.c_str(), static_cast<double>(report.time), static_cast<double>(road.goalTime),
+                report.commands, static_cast<double>(road.goalCommands));
+    EXPECT_EQ(report.outcome, "complete") << road.name << ": " << report.failure;
+    EXPECT_TRUE(report.completeAward && report.timeAward && report.commandAward) << road.name;
+    EXPECT_EQ(static_cast<float>(CommandCount(road.reference.program)), road.goalCommands) << road.name;
+    EXPECT_GT(report.time, road.goalTime * 0.92f) << road.name << ": the time goal is too easy";
+  }
+}
+
+// A car that rolls a car's length and stops must not finish any road: a finish zone at the
+// start, or a goal the road meets by itself, is a puzzle solved before it is played. A run that
+// could finish so would do it within the goal's hold after the car stops.
+TEST(ReferenceSolutions, NoShippedRoadCompletesWithoutDriving) {
+  Log::SetStderr(false);
+  const GameContentRead read = LoadGameContent();
+  ASSERT_TRUE(read.content) << read.error;
+  for (const auto& [pack, road] : ShippedRoads(*read.content)) {
+    RunOptions options = Road(pack, road.name, road.reference.vehicle, "0,1,1,0:2,1,10,3:");
+    options.maxSeconds = 4.0f;
+    const RunReport report = RunRoad(options);
+    ASSERT_TRUE(report.Ok()) << road.name << ": " << report.error;
+    EXPECT_NE(report.outcome, "complete") << road.name << " completes at " << report.timeText;
+  }
+}
+
+// The reference runs of a road with jumps, walls and banked turns play out identically at every
+// frame rate and fast-forward speed, as the short first road does.
+TEST(ReferenceSolutions, LongestRoadIsTheSameAtEveryFrameRateAndSpeed) {
+  Log::SetStderr(false);
+  const GameContentRead read = LoadGameContent();
+  ASSERT_TRUE(read.content) << read.error;
+  const auto roads = ShippedRoads(*read.content);
+  ASSERT_FALSE(roads.empty());
+  const auto longest = std::max_element(roads.begin(), roads.end(), [](const auto& a, const auto& b) {
+    return a.second.pieces.size() < b.second.pieces.size();
+  });
+  RunOptions options = Road(longest->first, longest->second.name, longest->second.reference.vehicle,
+                            longest->second.reference.program);
+  const RunReport base = RunRoad(options);
+  ASSERT_EQ(base.outcome, "complete") << longest->second.name;
+  for (const float frameRate : {30.0f, 144.0f}) {
+    for (const float timeScale : {1.0f, 3.5f}) {
+      options.frameRate = frameRate;
+      options.timeScale = timeScale;
+      EXPECT_EQ(Deterministic(RunRoad(options)), Deterministic(base))
+          << longest->second.name << " at " << frameRate << " fps, x" << timeScale;
     }
   }
-  for (const std::string& name : kProvenRoads) EXPECT_TRUE(completed.count(name)) << name << " is not a road";
 }
 
 }  // namespace

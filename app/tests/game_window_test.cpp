@@ -1,0 +1,790 @@
+// The game window: the level screen composed from the shipped content and played through its
+// buttons as a player plays it; the interface layer's layout, pointer routing and markup; the
+// input script; and the executable from the outside (broken content, scripted screenshots).
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/game_screen.h"
+#include "app/game_script.h"
+#include "app/game_widgets.h"
+#include "app/tests/outside_run.h"
+#include "content/program_content.h"
+#include "levels/track_builder.h"
+#include "platform/core/engine.h"
+#include "platform/core/headless.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+#include "platform/physics/physics.h"
+#include "platform/prefs/prefs.h"
+#include "platform/prefs/scratch_store.h"
+#include "platform/render/image.h"
+#include "platform/render/screen.h"
+#include "platform/render/window.h"
+#include "platform/util/log.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/scroll_view.h"
+#include "platform/widgets/slider.h"
+#include "platform/widgets/text.h"
+#include "platform/widgets/ui_image.h"
+#include "presentation/cam_follow.h"
+#include "presentation/framing_camera.h"
+#include "presentation/menu_slide.h"
+#include "programs/car_code.h"
+#include "runs/game_tracker.h"
+
+namespace voltrix {
+namespace {
+
+using app::WidgetInput;
+
+// --- The level screen, headless ----------------------------------------------------------------
+
+class GameWindow : public ::testing::Test {
+ protected:
+  GameWindow() {
+    Log::SetStderr(false);
+    Log::SetFile({});
+    Physics::Install(engine);
+    SceneManager::Register("Level", [](Scene&) {});
+    SceneManager::LoadMain("Level");
+  }
+  ~GameWindow() override { Time::SetTimeScale(1.0f); }
+
+  /// Composes and opens the screen from the shipped content, and lets the road stand.
+  void Open() {
+    const GameContentRead read = LoadGameContent();
+    ASSERT_TRUE(read.content) << read.error;
+    content = *read.content;
+    Time::SetFixedDeltaTime(content.programs.fixedStep);
+    Time::SetMaxFixedStepsPerFrame(1000);
+    screen = app::ComposeGameScreen(content);
+    app::OpenGameScreen(screen);
+    input = std::make_unique<WidgetInput>(*screen.canvas);
+    Settle();
+  }
+
+  /// Frames until no build is under way and the panels have stopped sliding.
+  void Settle() {
+    ASSERT_TRUE(driver.RunUntil([this] { return !screen.level.builder->building; }, 300));
+    driver.RunFrames(40);
+  }
+
+  /// Clicks the named button where it is shown, as a player's pointer does.
+  void Press(const std::string& name, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      ASSERT_TRUE(input->ClickNamed(name)) << name << " is not shown";
+      driver.RunFrames(1);
+    }
+  }
+
+  /// Forward for 6 s, then brake for 2.5 s: composed with the time steps and the type buttons.
+  void ComposeFirstRoadSolution() {
+    Press("TimeUp", 6);
+    Press("AddButton");
+    Press("TypeBrake");
+    Press("TimeDown", 7);
+    Press("AddButton");
+    ASSERT_EQ(ProgramText(), "0,1,6,0:2,1,2.5,3:");
+  }
+
+  std::string ProgramText() const {
+    std::string text;
+    for (const CarProgram& c : screen.runner->carCode)
+      text += std::to_string(c.type) + "," + FormatGeneralForTest(c.amount) + "," + FormatGeneralForTest(c.time) +
+              "," + std::to_string(c.programType) + ":";
+    return text;
+  }
+  static std::string FormatGeneralForTest(float v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+  }
+
+  const Text* Label(const char* name) const {
+    const GameObject* o = Find(name);
+    return o ? o->GetComponent<Text>() : nullptr;
+  }
+
+  ScratchStore store{"game_window"};
+  ScopedPrefs installed{store.Store()};
+  Engine engine;
+  HeadlessDriver driver{engine, 60.0f};
+  GameContent content;
+  app::GameScreen screen;
+  std::unique_ptr<WidgetInput> input;
+};
+
+TEST_F(GameWindow, PlayerSolvesTheFirstRoadThroughTheEditorAndRetries) {
+  Open();
+  ASSERT_EQ(screen.level.builder->selectedPack, 0);
+  ASSERT_EQ(screen.level.builder->selectedRoad, 0);
+  ComposeFirstRoadSolution();
+  Press("PlayButton");
+  // Editing controls make way for the run's.
+  EXPECT_FALSE(Find("PlayButton"));
+  EXPECT_TRUE(Find("StopButton"));
+  ASSERT_TRUE(driver.RunUntil([this] { return screen.tracker->awardStepDone || screen.tracker->failed; }, 3000));
+  EXPECT_TRUE(screen.tracker->levelComplete) << screen.tracker->failureReason;
+  EXPECT_EQ(Prefs().GetInt("First DriveComplete"), 1);
+  EXPECT_EQ(Prefs().GetInt("First DrivetimeAward"), 1);
+  EXPECT_EQ(Prefs().GetInt("First DrivecommandAward"), 1);
+  // The result screen's stars show the stored awards.
+  const app::RunControls* controls = screen.canvas->gameObject().GetComponent<app::RunControls>();
+  ASSERT_TRUE(controls);
+  for (const char* star : {"Award1", "Award2", "Award3"})
+    EXPECT_EQ(Find(star)->GetComponent<UiImage>()->color, controls->awardColor) << star;
+
+  Press("RetryButton");
+  driver.RunFrames(60);
+  EXPECT_TRUE(screen.runner->Enabled());
+  EXPECT_FALSE(screen.runner->playProgram);
+  EXPECT_EQ(ProgramText(), "0,1,6,0:2,1,2.5,3:");
+  EXPECT_FALSE(Find("ResultScreen"));
+  EXPECT_TRUE(Find("PlayButton"));
+  EXPECT_TRUE(Find("AddPanel"));
+  // The road stands for editing again and the best records show.
+  EXPECT_TRUE(screen.level.builder->trackParent);
+  EXPECT_EQ(Label("BestLine")->text, "Best: 7.12s   least commands 2");
+  // The run is kept as a solution beside the last session's program.
+  EXPECT_EQ(screen.runner->solutionButtons.size(), 2u);
+  EXPECT_TRUE(Find("SolutionsMenu"));
+}
+
+TEST_F(GameWindow, RunCameraFollowsTheCarFromBehindAndReturnsToTheFraming) {
+  Open();
+  const glm::quat framed = screen.runCamera->transform().Rotation();
+  Press("TimeUp", 4);
+  Press("AddButton");
+  Press("PlayButton");
+  ASSERT_TRUE(driver.RunUntil([this] { return screen.runner->playProgram; }, 300));
+  driver.RunFrames(90);
+  const GameObject* car = screen.runner->currentVehicle.Get();
+  ASSERT_TRUE(car);
+  const Transform& cam = screen.runCamera->transform();
+  // Behind and above the car, looking ahead and down at it.
+  EXPECT_LT(cam.Position().z, car->transform().Position().z - 5.0f);
+  EXPECT_GT(cam.Position().y, car->transform().Position().y + 4.0f);
+  EXPECT_GT(cam.Forward().z, 0.7f);
+  EXPECT_LT(cam.Forward().y, -0.2f);
+  const glm::vec3 toCar = glm::normalize(car->transform().Position() - cam.Position());
+  EXPECT_GT(glm::dot(toCar, cam.Forward()), 0.95f);
+  Press("StopButton");
+  driver.RunFrames(60);
+  EXPECT_LT(glm::distance(cam.Position(), screen.level.camera->transform().Position()), 0.01f);
+  EXPECT_GT(std::fabs(glm::dot(cam.Rotation(), framed)), 0.9999f);
+}
+
+TEST_F(GameWindow, StartsOnTheStoredRoadFramedAndRevealed) {
+  ASSERT_TRUE(Prefs().SetInt("LastPack", 1));
+  ASSERT_TRUE(Prefs().SetInt("LastTrack", 3));
+  ASSERT_TRUE(Prefs().SetString("Narrow PassSolutions", "Cruiser;4;9.5;0,1,2.6,0:"));
+  ASSERT_TRUE(Prefs().SetString("First DriveSolutions", "Cruiser;2;7.12;0,1,6,0:2,1,2.5,3:"));
+  Open();
+  EXPECT_EQ(screen.level.builder->selectedPack, 1);
+  EXPECT_EQ(screen.level.builder->selectedRoad, 3);
+  EXPECT_EQ(Label("RoadTitle")->text, "4. Narrow Pass");
+  EXPECT_EQ(Label("RoadSelectLabel")->text, "Canyon\nroad 4 of 10");
+  // The stored road's own solutions, not those of the road the builder starts out on.
+  ASSERT_EQ(screen.runner->solutions.size(), 1u);
+  EXPECT_EQ(screen.runner->solutions[0], "Cruiser;4;9.5;0,1,2.6,0:");
+  EXPECT_EQ(screen.level.builder->loadedPieces.size(), content.packs[1].roads[3].pieces.size());
+  // The framing camera measured this road, and the run camera rests where it framed it.
+  const CamMoveToFit& fit = *screen.level.camera;
+  EXPECT_GT(fit.lastMoves.z, 0);
+  EXPECT_LT(fit.lastMoves.z, CamMoveToFit::kMaxMoves);
+  EXPECT_LT(glm::distance(screen.runCamera->transform().Position(), fit.transform().Position()), 0.01f);
+  // Every shown part of the road carries its own materials again: the reveal has ended.
+  EXPECT_TRUE(screen.level.builder->trackParent->ActiveInHierarchy());
+}
+
+TEST_F(GameWindow, StoredSelectionFromOlderContentStartsAtTheFirstRoad) {
+  ASSERT_TRUE(Prefs().SetInt("LastPack", 42));
+  ASSERT_TRUE(Prefs().SetInt("LastTrack", 7));
+  Open();
+  EXPECT_EQ(screen.level.builder->selectedPack, 0);
+  EXPECT_EQ(screen.level.builder->selectedRoad, 0);
+}
+
+TEST_F(GameWindow, SteppingWrapsAtBothEndsAndStoresTheSelection) {
+  Open();
+  const int roads = static_cast<int>(content.packs[0].roads.size());
+  const int packs = static_cast<int>(content.packs.size());
+  struct Case {
+    const char* button;
+    int pack, road;
+  };
+  const Case cases[] = {
+      {"PreviousRoad", 0, roads - 1}, {"NextRoad", 0, 0},         {"NextRoad", 0, 1},
+      {"PreviousPack", packs - 1, 0}, {"NextPack", 0, 0},         {"NextPack", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    Press("TimeUp");
+    Press("AddButton");
+    Press(c.button);
+    Settle();
+    EXPECT_EQ(screen.level.builder->selectedPack, c.pack);
+    EXPECT_EQ(screen.level.builder->selectedRoad, c.road);
+    EXPECT_EQ(Prefs().GetInt("LastPack"), c.pack);
+    EXPECT_EQ(Prefs().GetInt("LastTrack"), c.road);
+    // A new road starts with an empty program, its own road built and framed.
+    EXPECT_TRUE(screen.runner->carCode.empty());
+    const Road* road = screen.level.builder->SelectedRoad();
+    ASSERT_TRUE(road);
+    EXPECT_EQ(screen.level.builder->loadedPieces.size(), road->pieces.size());
+    EXPECT_LT(glm::distance(screen.runCamera->transform().Position(), screen.level.camera->transform().Position()),
+              0.01f);
+  }
+}
+
+TEST_F(GameWindow, SteppingAwayFromTheResultScreenLeavesItAndRunsAgain) {
+  Open();
+  ComposeFirstRoadSolution();
+  Press("PlayButton");
+  ASSERT_TRUE(driver.RunUntil([this] { return screen.tracker->awardStepDone; }, 3000));
+  Press("NextButton");
+  Settle();
+  EXPECT_EQ(screen.level.builder->selectedRoad, 1);
+  EXPECT_TRUE(screen.runner->Enabled());
+  EXPECT_FALSE(Find("ResultScreen"));
+  EXPECT_FALSE(screen.runner->currentVehicle);
+  // The first road's solutions went with it: the second has none yet.
+  EXPECT_FALSE(Find("SolutionsMenu"));
+  // The new road plays like the first: a one-command program starts a run.
+  Press("AddButton");
+  Press("PlayButton");
+  EXPECT_TRUE(driver.RunUntil([this] { return screen.runner->playProgram; }, 300));
+}
+
+TEST_F(GameWindow, AwardsReachingAVehicleThresholdAnnounceTheVehicle) {
+  // Three awards short of the first award-unlocked vehicle: the first road's three reach it.
+  int threshold = 0, vehicle = -1;
+  {
+    const GameContentRead read = LoadGameContent();
+    ASSERT_TRUE(read.content);
+    for (std::size_t i = 0; i < read.content->vehicles.vehicles.size(); ++i) {
+      const int needed = read.content->vehicles.vehicles[i].starUnlockAmount;
+      if (needed > 0 && (vehicle < 0 || needed < threshold)) threshold = needed, vehicle = static_cast<int>(i);
+    }
+    ASSERT_GE(vehicle, 0);
+  }
+  ASSERT_TRUE(Prefs().SetInt("Awards", threshold - 3));
+  Open();
+  ComposeFirstRoadSolution();
+  Press("PlayButton");
+  ASSERT_TRUE(driver.RunUntil([this] { return screen.tracker->awardStepDone; }, 3000));
+  driver.RunFrames(30);
+  EXPECT_TRUE(Find("UnlockDisplay"));
+  EXPECT_EQ(Label("UnlockText")->text,
+            "New car unlocked: " + content.vehicles.vehicles[static_cast<std::size_t>(vehicle)].name);
+  Press("UnlockOkButton");
+  driver.RunFrames(30);
+  EXPECT_FALSE(Find("UnlockDisplay"));
+  EXPECT_TRUE(Find("ResultScreen"));
+}
+
+TEST_F(GameWindow, AddingPanelComesBackAfterAFailedRun) {
+  Open();
+  // Braking from a standstill never moves the car: the run fails for standing still.
+  Press("TypeBrake");
+  Press("AddButton");
+  Press("PlayButton");
+  EXPECT_FALSE(Find("AddPanel"));
+  ASSERT_TRUE(driver.RunUntil([this] { return screen.tracker->failed; }, 1200));
+  EXPECT_TRUE(Find("FailedMessage"));
+  EXPECT_FALSE(Label("FailedReason")->text.empty());
+  ASSERT_TRUE(driver.RunUntil([this] { return !screen.runner->playProgram; }, 600));
+  driver.RunFrames(2);
+  EXPECT_TRUE(Find("AddPanel"));
+  EXPECT_TRUE(Find("PlayButton"));
+  EXPECT_FALSE(Find("EditPanel"));
+}
+
+TEST_F(GameWindow, EditingACommandSwapsThePanelsUntilItIsSaved) {
+  Open();
+  Press("AddButton");
+  ASSERT_EQ(screen.runner->programList.size(), 1u);
+  // Tapping the command line opens it in the editing panel.
+  GameObject* line = screen.runner->programList[0].Get();
+  line->name = "FirstLine";
+  Press("FirstLine");
+  EXPECT_TRUE(screen.runner->editExisting);
+  EXPECT_TRUE(Find("EditPanel"));
+  EXPECT_FALSE(Find("AddPanel"));
+  Press("TypeLeft");
+  Press("ConfirmButton");
+  EXPECT_FALSE(screen.runner->editExisting);
+  EXPECT_EQ(screen.runner->carCode[0].programType, 2);
+  EXPECT_TRUE(Find("AddPanel"));
+  EXPECT_FALSE(Find("EditPanel"));
+}
+
+TEST_F(GameWindow, SolutionOfAnotherCarAsksBeforeItLoads) {
+  ASSERT_TRUE(Prefs().SetString("First DriveSolutions", "Bolt;2;7.05;0,1,5.5,0:2,1,2.5,3:"));
+  Open();
+  ASSERT_TRUE(Find("SolutionsMenu"));
+  Press("SolutionTile");
+  EXPECT_TRUE(Find("SolutionWarning"));
+  EXPECT_TRUE(screen.runner->carCode.empty());
+  Press("CancelLoadButton");
+  EXPECT_FALSE(Find("SolutionWarning"));
+  EXPECT_TRUE(screen.runner->carCode.empty());
+  Press("SolutionTile");
+  Press("LoadAnywayButton");
+  EXPECT_FALSE(Find("SolutionWarning"));
+  EXPECT_EQ(ProgramText(), "0,1,5.5,0:2,1,2.5,3:");
+}
+
+TEST_F(GameWindow, EmptyProgramWarningGoesAwayByItself) {
+  Open();
+  Press("PlayButton");
+  EXPECT_TRUE(Find("EmptyProgramWarning"));
+  EXPECT_FALSE(screen.runner->startingGame);
+  driver.RunFrames(200);
+  EXPECT_FALSE(Find("EmptyProgramWarning"));
+}
+
+TEST_F(GameWindow, TimeSliderDragSetsTheCommandTime) {
+  Open();
+  // The slider carries time × maxTime over its whole width: three quarters of the way is 7.5 s
+  // when the range starts at a tenth of its end.
+  const std::vector<app::WidgetBox> boxes = app::LayOut(*screen.canvas);
+  const auto slider = std::find_if(boxes.begin(), boxes.end(), [](const app::WidgetBox& b) {
+    return b.object->name == "TimeSlider" && b.object->transform().Parent()->gameObject().name == "AddPanel";
+  });
+  ASSERT_NE(slider, boxes.end());
+  const Slider& s = *slider->object->GetComponent<Slider>();
+  const glm::vec2 start(slider->rect.min.x + 1.0f, slider->rect.Center().y);
+  const float wantedValue = 75.0f;
+  const float f = (wantedValue - s.MinValue()) / (s.MaxValue() - s.MinValue());
+  input->PointerDown(start);
+  input->PointerMove({slider->rect.min.x + slider->rect.Size().x * f, start.y});
+  input->PointerUp({slider->rect.min.x + slider->rect.Size().x * f, start.y});
+  EXPECT_FLOAT_EQ(screen.runner->newProgram.time, 7.5f);
+  EXPECT_EQ(Label("TimeText")->text, "7.5s");
+}
+
+// --- Layout and pointer routing ------------------------------------------------------------
+
+class Widgets : public ::testing::Test {
+ protected:
+  Widgets() {
+    canvasObject = Element("Canvas", nullptr, {0, 0}, {1280, 720});
+    canvas = canvasObject->GetComponent<RectTransform>();
+  }
+  GameObject* Element(const char* name, GameObject* parent, glm::vec2 at, glm::vec2 size) {
+    GameObject* o = GameObject::Create(name, parent ? &parent->transform() : nullptr);
+    RectTransform* rect = o->AddComponent<RectTransform>();
+    rect->pivot = {0, 0};
+    rect->sizeDelta = size;
+    o->transform().SetLocalPosition({at, 0});
+    return o;
+  }
+  Button* ButtonAt(const char* name, GameObject* parent, glm::vec2 at, glm::vec2 size, int* clicks) {
+    GameObject* o = Element(name, parent, at, size);
+    o->AddComponent<UiImage>();
+    Button* b = o->AddComponent<Button>();
+    b->onClick.AddListener([clicks] { ++*clicks; });
+    return b;
+  }
+  Engine engine;
+  GameObject* canvasObject;
+  RectTransform* canvas;
+};
+
+TEST_F(Widgets, LayOutPlacesChildrenFromTheirParentsAndSkipsHiddenOnes) {
+  GameObject* panel = Element("Panel", canvasObject, {100, 50}, {400, 300});
+  GameObject* inner = Element("Inner", panel, {10, 20}, {50, 40});
+  RectTransform* centred = Element("Centred", panel, {200, 150}, {100, 60})->GetComponent<RectTransform>();
+  centred->pivot = {0.5f, 0.5f};
+  GameObject* hidden = Element("Hidden", panel, {0, 0}, {10, 10});
+  Element("UnderHidden", hidden, {0, 0}, {10, 10});
+  hidden->SetActive(false);
+  const std::vector<app::WidgetBox> boxes = app::LayOut(*canvas);
+  std::vector<std::string> names;
+  for (const app::WidgetBox& b : boxes) names.push_back(b.object->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Canvas", "Panel", "Inner", "Centred"}));
+  EXPECT_EQ(boxes[2].rect.min, glm::vec2(110, 70));
+  EXPECT_EQ(boxes[2].rect.max, glm::vec2(160, 110));
+  EXPECT_EQ(boxes[3].rect.min, glm::vec2(250, 170));
+  EXPECT_EQ(boxes[3].rect.max, glm::vec2(350, 230));
+  static_cast<void>(inner);
+}
+
+TEST_F(Widgets, ScrollViewClipsWhatItHoldsToItsWindow) {
+  GameObject* view = Element("View", canvasObject, {0, 0}, {200, 100});
+  view->AddComponent<ScrollRect>();
+  int clicks = 0;
+  Button* below = ButtonAt("Below", view, {0, -30}, {200, 60}, &clicks);
+  const std::vector<app::WidgetBox> boxes = app::LayOut(*canvas);
+  const app::WidgetBox& box = boxes.back();
+  EXPECT_EQ(box.clip.min, glm::vec2(0, 0));
+  EXPECT_EQ(box.clip.max, glm::vec2(200, 100));
+  // Only its part inside the window reaches the pointer.
+  EXPECT_EQ(app::TargetAt(boxes, {100, 10}).button, below);
+  EXPECT_EQ(app::TargetAt(boxes, {100, -20}).button, nullptr);
+}
+
+TEST_F(Widgets, TopmostCatcherDecidesWhichButtonThePointerReaches) {
+  int clicks = 0;
+  Button* under = ButtonAt("Under", canvasObject, {100, 100}, {200, 100}, &clicks);
+  // A button's own icon and label hand the pointer to it.
+  GameObject* icon = Element("Icon", &under->gameObject(), {10, 10}, {40, 40});
+  icon->AddComponent<UiImage>()->sprite = "icon_play";
+  Element("Caption", &under->gameObject(), {0, 0}, {200, 100})->AddComponent<Text>()->text = "Go";
+  // A panel drawn over part of it blocks it there; an invisible one does not.
+  Element("Cover", canvasObject, {250, 100}, {100, 100})->AddComponent<UiImage>();
+  Element("Glass", canvasObject, {100, 150}, {60, 50})->AddComponent<UiImage>()->color.a = 0.0f;
+  const std::vector<app::WidgetBox> boxes = app::LayOut(*canvas);
+  struct Case {
+    glm::vec2 point;
+    bool reaches;
+  };
+  const Case cases[] = {{{120, 120}, true}, {{200, 150}, true}, {{270, 150}, false},
+                        {{110, 160}, true}, {{90, 150}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
+    EXPECT_EQ(app::TargetAt(boxes, c.point).button == under, c.reaches);
+  }
+}
+
+TEST_F(Widgets, ClickNeedsPressAndReleaseOnTheSameShownButton) {
+  int clicksA = 0, clicksB = 0;
+  ButtonAt("A", canvasObject, {0, 0}, {100, 100}, &clicksA);
+  Button* b = ButtonAt("B", canvasObject, {200, 0}, {100, 100}, &clicksB);
+  WidgetInput input(*canvas);
+  input.PointerDown({50, 50});
+  input.PointerUp({50, 60});
+  EXPECT_EQ(clicksA, 1);
+  // Dragged off before release: no click anywhere.
+  input.PointerDown({50, 50});
+  input.PointerUp({250, 50});
+  EXPECT_EQ(clicksA, 1);
+  EXPECT_EQ(clicksB, 0);
+  EXPECT_TRUE(input.ClickNamed("B"));
+  EXPECT_EQ(clicksB, 1);
+  b->gameObject().SetActive(false);
+  EXPECT_FALSE(input.ClickNamed("B"));
+  EXPECT_FALSE(input.ClickNamed("Nowhere"));
+  EXPECT_EQ(clicksB, 1);
+}
+
+TEST_F(Widgets, WheelScrollsOnlyWhatDoesNotFit) {
+  GameObject* view = Element("View", canvasObject, {0, 0}, {200, 100});
+  ScrollRect* scroll = view->AddComponent<ScrollRect>();
+  GameObject* content = GameObject::Create("Content", &view->transform());
+  RectTransform* rect = content->AddComponent<RectTransform>();
+  rect->anchorMin = rect->anchorMax = {0, 1};
+  rect->pivot = {0, 1};
+  rect->sizeDelta = {200, 400};
+  scroll->content = rect;
+  WidgetInput input(*canvas);
+  // 300 units do not fit; one turn down moves 60 of them.
+  input.Wheel({50, 50}, -1.0f);
+  EXPECT_FLOAT_EQ(scroll->NormalizedPosition().y, 1.0f - 60.0f / 300.0f);
+  input.Wheel({50, 50}, 10.0f);
+  EXPECT_FLOAT_EQ(scroll->NormalizedPosition().y, 1.0f);
+  input.Wheel({500, 500}, -1.0f);  // not over the view
+  EXPECT_FLOAT_EQ(scroll->NormalizedPosition().y, 1.0f);
+  rect->sizeDelta = {200, 80};
+  input.Wheel({50, 50}, -1.0f);
+  EXPECT_FLOAT_EQ(scroll->NormalizedPosition().y, 1.0f);
+}
+
+TEST_F(Widgets, HoldersKeepTheirCornerOrFillAsTheCanvasGrows) {
+  struct Case {
+    glm::vec2 anchor;
+    glm::vec2 at;
+  };
+  // On a canvas grown from 1280 x 720 to 1600 x 900, a 1280 x 720 holder moves by its anchor's
+  // share of the 320 x 180 gained.
+  const Case cases[] = {{{0, 0}, {0, 0}}, {{1, 1}, {320, 180}}, {{0.5f, 0}, {160, 0}}, {{0, 1}, {0, 180}}};
+  canvas->sizeDelta = {1600, 900};
+  for (const Case& c : cases) {
+    GameObject* holder = Element("Holder", canvasObject, {5, 5}, {1280, 720});
+    app::CanvasHolder* pin = holder->AddComponent<app::CanvasHolder>();
+    pin->anchor = c.anchor;
+    pin->Place();
+    EXPECT_EQ(glm::vec2(holder->transform().LocalPosition()), c.at) << c.anchor.x << "," << c.anchor.y;
+  }
+  GameObject* filling = Element("Filling", canvasObject, {5, 5}, {1280, 720});
+  app::CanvasHolder* fill = filling->AddComponent<app::CanvasHolder>();
+  fill->fill = true;
+  fill->Place();
+  EXPECT_EQ(filling->GetComponent<RectTransform>()->Size(), glm::vec2(1600, 900));
+  EXPECT_EQ(glm::vec2(filling->transform().LocalPosition()), glm::vec2(0, 0));
+}
+
+TEST(CanvasSize, GrowsAlongTheWindowsLongerSide) {
+  struct Case {
+    glm::vec2 window, canvas;
+  };
+  const Case cases[] = {{{1280, 720}, {1280, 720}}, {{1920, 1080}, {1280, 720}}, {{1600, 600}, {1920, 720}},
+                        {{1280, 1024}, {1280, 1024}}, {{640, 960}, {1280, 1920}}, {{0, 0}, {1280, 720}}};
+  for (const Case& c : cases) {
+    const glm::vec2 size = app::CanvasSizeFor({1280, 720}, c.window);
+    EXPECT_NEAR(size.x, c.canvas.x, 1e-3f) << c.window.x << "x" << c.window.y;
+    EXPECT_NEAR(size.y, c.canvas.y, 1e-3f) << c.window.x << "x" << c.window.y;
+  }
+}
+
+TEST(CanvasView, FitsTheCanvasInsideAnyWindowAndMapsBothWays) {
+  struct Case {
+    glm::vec2 window;
+    float scale;
+    glm::vec2 offset;
+  };
+  const Case cases[] = {{{1280, 720}, 1.0f, {0, 0}}, {{640, 360}, 0.5f, {0, 0}},
+                        {{1280, 1024}, 1.0f, {0, 152}}, {{2560, 720}, 1.0f, {640, 0}}};
+  for (const Case& c : cases) {
+    app::CanvasView view;
+    view.windowSize = c.window;
+    EXPECT_FLOAT_EQ(view.Scale(), c.scale);
+    EXPECT_EQ(view.Offset(), c.offset);
+    // The canvas's top-left corner is the first pixel of its area; canvas y runs upwards.
+    EXPECT_EQ(view.ToPixel({0, 720}), c.offset);
+    const glm::vec2 p = view.ToCanvas(view.ToPixel({300, 200}));
+    EXPECT_NEAR(p.x, 300.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 200.0f, 1e-3f);
+  }
+}
+
+TEST(Markup, ColourTagsSplitTextIntoRuns) {
+  const glm::vec4 base(1, 1, 1, 0.5f);
+  const glm::vec4 gold(1.0f, 208.0f / 255.0f, 56.0f / 255.0f, 0.5f);
+  const std::vector<app::TextRun> runs = app::ParseMarkup("Beat a time of <color=#FFD038>12.00s</color>!", base);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text, "Beat a time of ");
+  EXPECT_EQ(runs[0].color, base);
+  EXPECT_EQ(runs[1].text, "12.00s");
+  EXPECT_EQ(runs[1].color, gold);
+  EXPECT_EQ(runs[2].text, "!");
+  EXPECT_EQ(runs[2].color, base);
+  // What is not a well-formed tag is text; a stray closing tag too.
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {{"<color=#FFD03>x", "<color=#FFD03>x"}, {"<color=#GG0000>x", "<color=#GG0000>x"},
+                        {"a</color>b", "a</color>b"}, {"<color=#00ff00>x", "x"}, {"", ""}};
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const app::TextRun& run : app::ParseMarkup(c.text, base)) shown += run.text;
+    EXPECT_EQ(shown, c.shown) << c.text;
+  }
+  // Nested colours come back to the outer one.
+  const std::vector<app::TextRun> nested = app::ParseMarkup("<color=#FF0000>a<color=#0000FF>b</color>c</color>", base);
+  ASSERT_EQ(nested.size(), 3u);
+  EXPECT_EQ(nested[0].color, nested[2].color);
+  EXPECT_EQ(nested[1].color, glm::vec4(0, 0, 1, 0.5f));
+}
+
+// --- The input script ---------------------------------------------------------------------------
+
+TEST(Script, ReadsEveryEventInFrameOrder) {
+  const app::ScriptRead read = app::ParseScript(
+      "# a comment\n"
+      "30 press PlayButton   # trailing comment\n"
+      "\n"
+      "10 click 100.5 200\n"
+      "30 shot out.png\n"
+      "20 wheel 5 6 -2\n"
+      "40 key Shift+N\n");
+  ASSERT_TRUE(read.Ok()) << read.error;
+  ASSERT_EQ(read.events.size(), 5u);
+  using Kind = app::ScriptEvent::Kind;
+  EXPECT_EQ(read.events[0].kind, Kind::Click);
+  EXPECT_EQ(read.events[0].pixel, glm::vec2(100.5f, 200));
+  EXPECT_EQ(read.events[1].kind, Kind::Wheel);
+  EXPECT_FLOAT_EQ(read.events[1].turns, -2.0f);
+  // Same frame: file order.
+  EXPECT_EQ(read.events[2].kind, Kind::Press);
+  EXPECT_EQ(read.events[2].text, "PlayButton");
+  EXPECT_EQ(read.events[3].kind, Kind::Shot);
+  EXPECT_EQ(read.events[4].key, app::KeyAction::NextPack);
+  EXPECT_EQ(app::LastScriptFrame(read.events), 40);
+}
+
+TEST(Script, NamesTheLineThatIsWrong) {
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"0 shot a.png", "line 1: \"0\" is not a frame"},
+      {"5 press A\nx click 1 2", "line 2: \"x\" is not a frame"},
+      {"5", "line 1: the event is missing"},
+      {"5 jump", "line 1: unknown event \"jump\""},
+      {"5 click 1", "line 1: click takes 2 values"},
+      {"5 click 1 y", "line 1: click needs pixel numbers"},
+      {"5 wheel 1 2 up", "line 1: wheel needs a number of turns"},
+      {"5 key Q", "line 1: unknown key \"Q\""},
+      {"5 shot a.png b.png", "line 1: shot takes 1 value"},
+  };
+  for (const Case& c : cases) {
+    const app::ScriptRead read = app::ParseScript(c.text);
+    EXPECT_FALSE(read.Ok()) << c.text;
+    EXPECT_TRUE(read.events.empty());
+    EXPECT_NE(read.error.find(c.says), std::string::npos) << c.text << " -> " << read.error;
+  }
+  EXPECT_EQ(app::KeyActionNamed("N"), app::KeyAction::NextRoad);
+  EXPECT_EQ(app::KeyActionNamed("P"), app::KeyAction::PreviousRoad);
+  EXPECT_EQ(app::KeyActionNamed("Shift+P"), app::KeyAction::PreviousPack);
+  EXPECT_EQ(app::KeyActionNamed("Space"), app::KeyAction::PlayOrStop);
+  EXPECT_FALSE(app::KeyActionNamed("n"));
+}
+
+// --- The executable from the outside ----------------------------------------------------------
+
+class GameExecutable : public test::OutsideRun {
+ protected:
+  test::Outcome Game(std::vector<std::string> args) {
+    args.insert(args.end(), {"--prefs", Path("prefs.sqlite")});
+    return Run(VOLTRIX_GAME_PATH, args);
+  }
+  /// A copy of the shipped content to break.
+  std::filesystem::path ContentCopy() {
+    const std::filesystem::path copy = folder / "content";
+    std::filesystem::copy(ContentFolder(), copy, std::filesystem::copy_options::recursive);
+    return copy;
+  }
+  static void Replace(const std::filesystem::path& file, const std::string& from, const std::string& to) {
+    std::string text = test::ReadAll(file);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary) << text;
+  }
+};
+
+TEST_F(GameExecutable, BrokenContentRefusesToStartNamingFileAndField) {
+  struct Case {
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"programs.json", "\"maxTime\": 10", "\"maxTime\": \"long\"", "maxTime"},
+      {"pieces.json", "\"pitch\": 50", "\"pitch\": 95", "pitch"},
+      {"vehicles.json", "{", "[", "vehicles.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove_all(folder / "content");
+    const std::filesystem::path content = ContentCopy();
+    Replace(content / c.file, c.from, c.to);
+    const test::Outcome o = Game({"--content", content.string(), "--frames", "1"});
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_EQ(test::Lines(o.err), 1) << o.err;
+    EXPECT_EQ(o.err.rfind("voltrix: ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find(c.file), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
+    // Nothing was stored: the game never got as far as its store.
+    EXPECT_FALSE(std::filesystem::exists(Path("prefs.sqlite")));
+  }
+}
+
+TEST_F(GameExecutable, BadScriptRefusesToStartNamingItsLine) {
+  std::ofstream(Path("script.txt")) << "10 press PlayButton\n20 dance\n";
+  const test::Outcome o = Game({"--script", Path("script.txt")});
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(test::Lines(o.err), 1) << o.err;
+  EXPECT_NE(o.err.find("line 2"), std::string::npos) << o.err;
+  const test::Outcome missing = Game({"--script", Path("none.txt")});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
+}
+
+TEST_F(GameExecutable, ScriptedPlayPicturesTheScreensAsShown) {
+  if (!Window::DisplayAvailable())
+    GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
+  // The editor, then play pressed with no program: the warning covers the middle of the screen.
+  std::ofstream(Path("script.txt")) << "4 shot " << Path("editing.png") << "\n"
+                                    << "5 press PlayButton\n"
+                                    << "7 shot " << Path("warning.png") << "\n";
+  const test::Outcome o = Game({"--script", Path("script.txt"), "--fps", "120", "--quality", "Low"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  Image editing, warning;
+  ASSERT_TRUE(ReadPngFile(Path("editing.png"), editing).Ok());
+  ASSERT_TRUE(ReadPngFile(Path("warning.png"), warning).Ok());
+  ASSERT_EQ(editing.width, 1280);
+  ASSERT_EQ(editing.height, 720);
+  // The play button's green in the bottom right corner, over the scene.
+  const glm::u8vec4 play = editing.At(1130, 600);
+  EXPECT_GT(play.g, play.r + 60) << int(play.r) << "," << int(play.g) << "," << int(play.b);
+  // The warning's red in the middle, where the road showed before.
+  const glm::u8vec4 before = editing.At(460, 360), after = warning.At(460, 360);
+  EXPECT_GT(after.r, after.g + 80) << int(after.r) << "," << int(after.g) << "," << int(after.b);
+  EXPECT_LT(before.r, before.g);
+}
+
+}  // namespace
+}  // namespace voltrix
+
+namespace voltrix {
+namespace {
+
+// --- The level camera's framing of every shipped road --------------------------------------
+
+// The road's tiles (the points the framing camera measures) as the level camera projects them.
+TEST(LevelFraming, EveryRoadIsFramedWholeAndLargeBesideThePanels) {
+  Log::SetStderr(false);
+  ScratchStore store{"framing"};
+  ScopedPrefs installed{store.Store()};
+  Engine engine;
+  Physics::Install(engine);
+  SceneManager::Register("Level", [](Scene&) {});
+  SceneManager::LoadMain("Level");
+  const GameContentRead read = LoadGameContent();
+  ASSERT_TRUE(read.content) << read.error;
+  Time::SetFixedDeltaTime(read.content->programs.fixedStep);
+  // The picture the game is played at.
+  Screen::SetSize(1280, 720);
+  LevelScreen screen = ComposeLevelScreen(*read.content);
+  TrackBuilder* builder = screen.builder;
+  builder->simpleLoad = true;
+  builder->gameObject().SetActive(true);
+  HeadlessDriver driver(engine, 60.0f);
+  driver.RunFrames(1);
+  builder->simpleLoad = false;
+  const Camera& cam = *screen.camera->thisCam;
+  for (std::size_t p = 0; p < read.content->packs.size() && p < 3; ++p) {
+    for (std::size_t r = 0; r < read.content->packs[p].roads.size(); ++r) {
+      SCOPED_TRACE(read.content->packs[p].roads[r].name);
+      builder->selectedPack = static_cast<int>(p);
+      builder->selectedRoad = static_cast<int>(r);
+      builder->BuildRoad(SceneManager::Main(), false);
+      ASSERT_TRUE(driver.RunUntil([&] { return !builder->building; }, 120));
+      driver.RunFrames(6);
+      glm::vec2 low(1e9f), high(-1e9f);
+      std::vector<GameObject*> tiles = FindGameObjectsWithTag("RoadTile");
+      for (GameObject* tile : tiles) {
+        const glm::vec3 v = cam.WorldToViewportPoint(tile->transform().Position());
+        low = glm::min(low, glm::vec2(v));
+        high = glm::max(high, glm::vec2(v));
+      }
+      // Whole, and clear of the program panel (left quarter), the composer (bottom fifth) and the
+      // goal and road panels (top sixth).
+      EXPECT_GE(low.x, 0.26f);
+      EXPECT_LE(high.x, 0.95f);
+      EXPECT_GE(low.y, 0.2f);
+      EXPECT_LE(high.y, 0.83f);
+      // Large, and never a thin strip: it spreads across the screen both ways.
+      const glm::vec2 extent = high - low;
+      EXPECT_GE(std::max(extent.x, extent.y), 0.25f) << extent.x << " x " << extent.y;
+      EXPECT_GE(std::min(extent.x, extent.y), 0.1f) << extent.x << " x " << extent.y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace voltrix

@@ -1,0 +1,106 @@
+// The roads with moving parts, run as the game runs them: each reference solution earns every
+// award, and what the mechanisms do shows in the run (burning barrels, a car carried up, a
+// getaway car that escapes when nobody stops it).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "content/content_loader.h"
+#include "platform/core/game_object.h"
+#include "platform/util/log.h"
+#include "runs/headless_run.h"
+
+namespace voltrix {
+namespace {
+
+constexpr const char* kPack = "Pack4";
+
+RunOptions Road(const std::string& road, const std::string& program) {
+  RunOptions options;
+  options.pack = kPack;
+  options.road = road;
+  options.vehicle = "Cruiser";
+  options.program = program;
+  options.maxSeconds = 25.0f;
+  return options;
+}
+
+TEST(MechanismRoads, EveryReferenceSolutionEarnsAllThreeAwards) {
+  Log::SetStderr(false);
+  const GameContentRead read = LoadGameContent();
+  ASSERT_TRUE(read.content) << read.error;
+  const PackContent* pack = nullptr;
+  for (const PackContent& each : read.content->packs)
+    if (each.objectName == kPack) pack = &each;
+  ASSERT_NE(pack, nullptr);
+  for (const RoadContent& road : pack->roads) {
+    RunOptions options = Road(road.name, road.reference.program);
+    options.vehicle = road.reference.vehicle;
+    const RunReport report = RunRoad(options);
+    ASSERT_TRUE(report.Ok()) << road.name << ": " << report.error;
+    EXPECT_EQ(report.outcome, "complete") << road.name << ": " << report.failure;
+    EXPECT_TRUE(report.completeAward && report.timeAward && report.commandAward)
+        << road.name << " in " << report.time << " s with " << report.commands << " commands (goals "
+        << road.goalTime << " s, " << road.goalCommands << ")";
+  }
+}
+
+TEST(MechanismRoads, TheLiftCarriesTheCarUpToTheRaisedFinish) {
+  Log::SetStderr(false);
+  float highest = 0.0f;
+  RunOptions options = Road("Going Up", "0,0.66,4.5,0:2,1,3.5,3:0,1,5.5,0:2,1,2,3:");
+  options.frameEvery = 0.1f;
+  options.onFrame = [&](const glm::vec3& position, const glm::quat&, float) { highest = std::max(highest, position.y); };
+  const RunReport report = RunRoad(options);
+  ASSERT_TRUE(report.Ok()) << report.error;
+  EXPECT_EQ(report.outcome, "complete") << report.failure;
+  // The landing is ten units up; only the platform takes the car there.
+  EXPECT_GT(report.position.y, 9.5f);
+  EXPECT_GT(highest, 9.5f);
+}
+
+TEST(MechanismRoads, BarrelsPushedOffTheRoadBurnOnTheFloor) {
+  Log::SetStderr(false);
+  std::size_t burning = 0;
+  // Flat out past the finish: the barrels go over the road's end first, then the car.
+  RunOptions options = Road("Barrel Alley", "0,1,9,0:");
+  options.frameEvery = 0.2f;
+  options.onFrame = [&](const glm::vec3&, const glm::quat&, float) {
+    std::size_t now = 0;
+    for (const GameObject* o : FindGameObjectsWithTag("Remains")) now += o->name == "Barrel";
+    burning = std::max(burning, now);
+  };
+  const RunReport report = RunRoad(options);
+  ASSERT_TRUE(report.Ok()) << report.error;
+  EXPECT_EQ(report.failure, "Target Destroyed");
+  // An exploded barrel is re-tagged "Remains" (so a stopped run clears it away).
+  EXPECT_GT(burning, 0u) << "no barrel exploded";
+}
+
+TEST(MechanismRoads, EachGoalKindFailsForItsOwnReason) {
+  Log::SetStderr(false);
+  struct Case {
+    const char* road;
+    const char* program;
+    const char* reason;
+  };
+  for (const Case& c : {
+           // Nobody stops the getaway car: it reaches the zone.
+           Case{"Getaway", "0,0.33,10,0:", "Target Escaped!"},
+           // Off the side and onto the floor: the car blows up, and with it the wheels the
+           // standard goal counts, or the chaser a takedown needs.
+           Case{"Swing Time", "0,1,1.5,0:1,1,2,1:", "Target Destroyed"},
+           Case{"Getaway", "0,1,1.5,0:1,-1,2,2:", "Vehicle Destroyed"},
+           // The ball hit too hard flies over the kerb and burns.
+           Case{"Hammer Ball", "0,1,6,0:", "Target Destroyed"},
+       }) {
+    const RunReport report = RunRoad(Road(c.road, c.program));
+    ASSERT_TRUE(report.Ok()) << report.error;
+    EXPECT_EQ(report.outcome, "failed") << c.road << " " << c.program;
+    EXPECT_EQ(report.failure, c.reason) << c.road << " " << c.program;
+  }
+}
+
+}  // namespace
+}  // namespace voltrix
