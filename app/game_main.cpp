@@ -18,6 +18,7 @@
 #include "app/game_script.h"
 #include "app/game_widgets.h"
 #include "content/content_loader.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
@@ -290,6 +291,8 @@ int main(int argc, char** argv) {
   RendererResult made = Renderer::Create(window);
   if (!made.renderer) return Fail(cli, made.error);
   QualitySettings::Set(*QualitySettings::Preset(args.quality));
+  // Without a sound device the game plays on silently (the layer logs why).
+  if (!Audio::Open()) Log::Info("playing without sound");
 
   Image last;
   std::string failure;
@@ -322,6 +325,7 @@ int main(int argc, char** argv) {
     engine.SetDrawHook(nullptr);
   }
   made.renderer.reset();
+  Audio::Close();
   if (!failure.empty()) return Fail(cli, failure);
   if (!args.screenshot.empty()) {
     if (ImageStatus written = WritePngFile(last, args.screenshot); !written.Ok()) return Fail(cli, written.error);

@@ -5,7 +5,9 @@
 
 #include "app/game_widgets.h"
 #include "content/program_content.h"
+#include "levels/part_components.h"
 #include "levels/track_builder.h"
+#include "mechanics/mechanism_parts.h"
 #include "platform/core/maths.h"
 #include "platform/core/time.h"
 #include "platform/core/transform.h"
@@ -174,6 +176,8 @@ class Composer {
   explicit Composer(const GameContent& content) : content(content) {}
 
   GameScreen Compose() {
+    // Moving and special parts get their behaviours as the level screen is composed.
+    RegisterMechanismParts();
     screen.level = ComposeLevelScreen(content);
     LevelCameras();
     Runner();
@@ -258,6 +262,10 @@ class Composer {
     code->trackBuilder = screen.level.builder;
     code->levelCam = levelCam;
     code->vehicleSelector = selector;
+    // The parts that step with the run register with the runner; every car gets what the
+    // content gives all cars.
+    LinkPartsToRunner(screen.level, *runnerObject);
+    DecorateCarTemplate(*screen.templateCar, {&content, &screen.level});
     panels = GameObject::Create("EditorPanels")->AddComponent<EditorPanels>();
     panels->runner = code;
 

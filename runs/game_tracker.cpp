@@ -1,9 +1,14 @@
 #include "runs/game_tracker.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <numbers>
 
 #include "levels/level_catalogue.h"
 #include "levels/track_builder.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/clip_synth.h"
 #include "platform/core/time.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/prefs/prefs.h"
@@ -11,8 +16,11 @@
 #include "platform/util/log.h"
 #include "platform/util/number_text.h"
 #include "platform/widgets/text.h"
+#include "platform/widgets/ui_image.h"
 #include "presentation/cam_follow.h"
+#include "presentation/level_select.h"
 #include "presentation/menu_slide.h"
+#include "presentation/pulse_ui.h"
 #include "programs/car_code.h"
 #include "simulation/vehicle_controller.h"
 
@@ -22,8 +30,8 @@ namespace {
 
 // Speed under which the car counts as standing still, units per second.
 constexpr float kStillSpeed = 0.05f;
-// Pause before, between and after the award reveals, seconds of game time.
-constexpr float kRevealPause = 0.5f;
+// A newly earned goal line is lit opaque white.
+constexpr glm::vec4 kEarnedTextColor{1.0f, 1.0f, 1.0f, 1.0f};
 
 void SetText(const Handle<Text>& label, const std::string& text) {
   if (Text* t = label.Get()) t->text = text;
@@ -254,6 +262,8 @@ Routine GameTracker::AwardStep() {
     pack = builder->levelPacks[static_cast<std::size_t>(builder->selectedPack)].Get();
   const std::string packKey = pack ? pack->gameObject().name : std::string();
   const int commandCount = static_cast<int>(runner->carCode.size());
+  // 1. The win sound; the way on waits for the reveals.
+  if (AudioSource* sounds = winLoseSounds.Get(); sounds && winClip) sounds->PlayOneShot(winClip, kWinVolume);
   SetShown(nextButton, false);
 
   // Best time and least commands improve on their own, award or not.
@@ -291,17 +301,64 @@ Routine GameTracker::AwardStep() {
   StoreInt(packKey + "Awards", packAwards);
   StoreInt("Awards", awards);
   if (CarCode* code = carCode.Get()) code->SaveSolution(timer);
+  // 10. The result screen starts from the level selection's lines and icons as they were.
   SetText(countDown, "");
+  CopyLevelSelection();
+  if (AudioSource* sound = completeSound.Get()) sound->SetPitch(1.0f);
 
-  // The reveals, one pause before each new award and one after the last.
+  // 11. The reveals, with a pause before each new award and one after the last.
   co_await WaitSeconds(kRevealPause);
-  for (const bool revealed : {completeAward, timeAward, commandAward}) {
-    if (!revealed) continue;
+  const bool revealed[] = {completeAward, timeAward, commandAward};
+  for (int award = 0; award < 3; ++award) {
+    if (!revealed[award]) continue;
+    RevealAward(award);
     co_await WaitSeconds(kRevealPause);
   }
+
+  // 12. The vehicles the new total unlocks, then the way on.
   CheckVehicleUnlocks();
   SetShown(nextButton, true);
   awardStepDone = true;
+}
+
+void GameTracker::CopyLevelSelection() {
+  const LevelSelect* selection = levelSelect.Get();
+  if (!selection) return;
+  const Handle<Text>* fromLines[] = {&selection->completeGoal, &selection->timeGoal, &selection->commandGoal};
+  const Handle<UiImage>* fromIcons[] = {&selection->award1, &selection->award2, &selection->award3};
+  const Handle<Text>* lines[] = {&completeGoal, &timeGoal, &commandGoal};
+  const Handle<UiImage>* icons[] = {&award1, &award2, &award3};
+  for (int i = 0; i < 3; ++i) {
+    if (const Text* source = fromLines[i]->Get())
+      if (Text* line = lines[i]->Get()) {
+        line->text = source->text;
+        line->color = source->color;
+      }
+    if (const UiImage* source = fromIcons[i]->Get())
+      if (UiImage* icon = icons[i]->Get()) icon->color = source->color;
+  }
+}
+
+void GameTracker::RevealAward(int award) {
+  if (AudioSource* sound = completeSound.Get()) {
+    sound->Play();
+    // The goal awards raise the pitch at once, so each rings higher than the one before.
+    if (award > 0) sound->SetPitch(sound->Pitch() + kRevealPitchStep);
+  }
+  const Handle<Text>* lines[] = {&completeGoal, &timeGoal, &commandGoal};
+  const Handle<UiImage>* icons[] = {&award1, &award2, &award3};
+  const Handle<PulseUI>* pulses[] = {&pulseComplete, &pulseTime, &pulseCommands};
+  const auto i = static_cast<std::size_t>(award);
+  if (Text* line = lines[i]->Get()) line->color = kEarnedTextColor;
+  // The level selection lights its twin, so the screen the player returns to is up to date.
+  if (LevelSelect* selection = levelSelect.Get()) {
+    const Handle<Text>* twinLines[] = {&selection->completeGoal, &selection->timeGoal, &selection->commandGoal};
+    const Handle<UiImage>* twinIcons[] = {&selection->award1, &selection->award2, &selection->award3};
+    if (Text* twin = twinLines[i]->Get()) twin->color = kEarnedTextColor;
+    for (const Handle<UiImage>* each : {icons[i], twinIcons[i]})
+      if (UiImage* icon = each->Get()) icon->color = selection->awardColor;
+  }
+  if (PulseUI* pulse = pulses[i]->Get()) pulse->PulseItems();
 }
 
 void GameTracker::CheckVehicleUnlocks() {
@@ -313,6 +370,7 @@ void GameTracker::CheckVehicleUnlocks() {
     StoreInt("LastUnlock", threshold);
     StoreInt("LastUnlockedVehicle", vehiclesToUnlock[i]);
     unlockedVehicles.push_back(vehiclesToUnlock[i]);
+    if (gameObject().ActiveInHierarchy()) StartRoutine(PlaySoundAfter(newCarClip));
   }
   const TrackBuilder* builder = trackBuilder.Get();
   const LevelPack* selected = nullptr;
@@ -332,7 +390,20 @@ void GameTracker::CheckVehicleUnlocks() {
     StoreInt(std::to_string(pack->vehicleReward) + "VehicleUnlocked", 1);
     StoreInt("LastUnlockedVehicle", pack->vehicleReward);
     unlockedVehicles.push_back(pack->vehicleReward);
+    if (gameObject().ActiveInHierarchy()) StartRoutine(PlaySoundAfter(newCarClip));
   }
+}
+
+Routine GameTracker::PlaySoundAfter(AudioClipPtr clip) {
+  // The announcement waits for the win sound to end rather than drown it.
+  co_await WaitSeconds(winClip ? static_cast<float>(winClip->Length()) : 0.0f);
+  if (AudioSource* sounds = winLoseSounds.Get(); sounds && clip) sounds->PlayOneShot(clip, kWinVolume);
+}
+
+void GameTracker::UseDefaultSounds() {
+  if (!winClip) winClip = SynthWinJingle();
+  if (!newCarClip) newCarClip = SynthNewCarFanfare();
+  if (AudioSource* sound = completeSound.Get(); sound && !sound->clip) sound->clip = SynthAwardDing();
 }
 
 void GameTracker::Failed() {
@@ -367,17 +438,107 @@ void GameTracker::VisitFields(FieldVisitor& v) {
   Field(v, "newCommands", newCommands);
   Field(v, "menuSlide", menuSlide);
   Field(v, "runningUI", runningUI);
-  Field(v, "nextButton", nextButton);
+  Field(v, "levelSelect", levelSelect);
+  Field(v, "completeGoal", completeGoal);
+  Field(v, "timeGoal", timeGoal);
+  Field(v, "commandGoal", commandGoal);
+  Field(v, "award1", award1);
+  Field(v, "award2", award2);
+  Field(v, "award3", award3);
+  Field(v, "completeSound", completeSound);
+  Field(v, "winLoseSounds", winLoseSounds);
+  // The clips are shared, never-changing data; copies share them like finishZoneMat.
+  Field(v, "pulseComplete", pulseComplete);
+  Field(v, "pulseTime", pulseTime);
+  Field(v, "pulseCommands", pulseCommands);
+  Field(v, "lastSetTime", lastSetTime);
   Field(v, "unlockDisplay", unlockDisplay);
   Field(v, "vehicleController", vehicleController);
   Field(v, "vehicleAwardUnlocks", vehicleAwardUnlocks);
   Field(v, "vehiclesToUnlock", vehiclesToUnlock);
   Field(v, "packUnlocks", packUnlocks);
-  Field(v, "lastSetTime", lastSetTime);
+  Field(v, "nextButton", nextButton);
   Field(v, "failed", failed);
   Field(v, "thisRoad", thisRoad);
   Field(v, "timer", timer);
   Field(v, "simScene", simScene);
 }
+
+// --- The award sounds ------------------------------------------------------------------------
+
+namespace {
+
+// One note of a clip: a frequency, when it starts and how long it sounds, seconds, and its level.
+struct Note {
+  float hz;
+  float start;
+  float length;
+  float level;
+};
+
+// A partial of a note's timbre: a multiple of the note's frequency, its level and how fast it
+// dies away (1/seconds).
+struct Partial {
+  float ratio;
+  float level;
+  float decay;
+};
+
+// Bright, slightly square tones for the jingles; a bell's inharmonic partials for the ding.
+constexpr Partial kChime[] = {{1.0f, 1.0f, 3.0f}, {2.0f, 0.45f, 5.0f}, {3.0f, 0.22f, 7.0f}, {4.0f, 0.1f, 9.0f}};
+constexpr Partial kBell[] = {{1.0f, 1.0f, 6.0f}, {2.76f, 0.5f, 10.0f}, {5.4f, 0.25f, 16.0f}, {8.93f, 0.12f, 24.0f}};
+
+// Seconds of the rise at a note's start and of the fade at its end, so nothing clicks.
+constexpr float kAttack = 0.006f;
+constexpr float kRelease = 0.03f;
+
+AudioClipPtr RenderNotes(std::string name, std::initializer_list<Note> notes, const Partial (&timbre)[4]) {
+  float seconds = 0.0f;
+  for (const Note& n : notes) seconds = std::max(seconds, n.start + n.length);
+  const std::size_t count = static_cast<std::size_t>(std::ceil(seconds * kSynthSampleRate));
+  std::vector<double> mix(count, 0.0);
+  for (const Note& n : notes) {
+    const std::size_t first = static_cast<std::size_t>(n.start * kSynthSampleRate);
+    const std::size_t length = static_cast<std::size_t>(n.length * kSynthSampleRate);
+    for (std::size_t i = 0; i < length && first + i < count; ++i) {
+      const double t = static_cast<double>(i) / kSynthSampleRate;
+      const double envelope = std::min({1.0, t / kAttack, (n.length - t) / kRelease});
+      double sample = 0.0;
+      for (const Partial& p : timbre)
+        sample += p.level * std::exp(-p.decay * t) * std::sin(2.0 * std::numbers::pi * n.hz * p.ratio * t);
+      mix[first + i] += n.level * std::max(envelope, 0.0) * sample;
+    }
+  }
+  double peak = 0.0;
+  for (double v : mix) peak = std::max(peak, std::abs(v));
+  std::vector<float> samples(count);
+  const double gain = peak > 0.0 ? 0.8 / peak : 0.0;
+  for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<float>(mix[i] * gain);
+  return AudioClip::Create(std::move(name), kSynthSampleRate, std::move(samples));
+}
+
+// Equal-tempered pitches, Hz.
+constexpr float kG4 = 392.0f, kC5 = 523.25f, kE5 = 659.26f, kG5 = 783.99f, kC6 = 1046.5f, kE6 = 1318.51f;
+
+}  // namespace
+
+AudioClipPtr SynthWinJingle() {
+  // Up the major chord and onto the octave, held.
+  return RenderNotes("WinJingle",
+                     {{kC5, 0.0f, 0.14f, 0.8f}, {kE5, 0.11f, 0.14f, 0.8f}, {kG5, 0.22f, 0.14f, 0.8f},
+                      {kC6, 0.33f, 0.57f, 1.0f}},
+                     kChime);
+}
+
+AudioClipPtr SynthNewCarFanfare() {
+  // Three pick-up notes, then the whole chord.
+  return RenderNotes("NewCarFanfare",
+                     {{kG4, 0.0f, 0.1f, 0.9f}, {kG4, 0.13f, 0.1f, 0.9f}, {kG4, 0.26f, 0.1f, 0.9f},
+                      {kC5, 0.39f, 0.8f, 0.7f}, {kE5, 0.39f, 0.8f, 0.6f}, {kG5, 0.39f, 0.8f, 0.6f},
+                      {kC6, 0.39f, 0.8f, 0.5f}},
+                     kChime);
+}
+
+AudioClipPtr SynthAwardDing() { return RenderNotes("AwardDing", {{kE6, 0.0f, 0.45f, 1.0f}}, kBell); }
 
 }  // namespace voltrix

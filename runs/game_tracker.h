@@ -3,12 +3,14 @@
 // every simulation step. It decides whether the road's goal is met (the goal objects held
 // inside the finish zone), shows the live run time, the goal count and the hold count-down,
 // colours the finish zone by how full it is, fails a run whose car stood still too long or
-// whose goal object was destroyed, and at success freezes the scene and grants the awards.
+// whose goal object was destroyed, and at success freezes the scene, grants the awards and
+// reveals each new one with its sound, colours and pulse.
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "platform/audio/audio_clip.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/routine.h"
@@ -18,14 +20,18 @@
 
 namespace voltrix {
 
+class AudioSource;
 class CarCode;
 class CamFollow;
 class LevelPack;
+class LevelSelect;
 class MenuSlide;
+class PulseUI;
 class Road;
 class SceneCreator;
 class Text;
 class TrackBuilder;
+class UiImage;
 class VehicleController2;
 
 /// Watches the runs of the level screen.
@@ -73,8 +79,30 @@ class GameTracker final : public Component {
   Handle<MenuSlide> menuSlide;
   /// Controls shown while a program runs.
   Handle<GameObject> runningUI;
-  /// Result screen button to the next road; hidden while the awards are revealed.
-  Handle<GameObject> nextButton;
+  /// The level selection, whose goal lines, award icons and `awardColor` the result screen
+  /// copies; its lines and icons of a newly earned award are lit with the result screen's.
+  Handle<LevelSelect> levelSelect;
+  /// Result screen goal lines: completion, time goal, command goal.
+  Handle<Text> completeGoal;
+  Handle<Text> timeGoal;
+  Handle<Text> commandGoal;
+  /// Result screen award icons: completion, time goal, command goal.
+  Handle<UiImage> award1;
+  Handle<UiImage> award2;
+  Handle<UiImage> award3;
+  /// Plays each award reveal; its pitch rises by half after the time and command reveals.
+  Handle<AudioSource> completeSound;
+  /// Plays the win and new-vehicle clips, as one-shots at half volume.
+  Handle<AudioSource> winLoseSounds;
+  /// The finished run's clip, and the new vehicle's, which waits for the first to end.
+  AudioClipPtr winClip;
+  AudioClipPtr newCarClip;
+  /// Pulses of the three award icons as they are revealed.
+  Handle<PulseUI> pulseComplete;
+  Handle<PulseUI> pulseTime;
+  Handle<PulseUI> pulseCommands;
+  /// Time scale last chosen on the slider.
+  float lastSetTime = 1.0f;
   /// Panel announcing a newly unlocked vehicle.
   Handle<MenuSlide> unlockDisplay;
   /// Holds the vehicle catalogue.
@@ -84,8 +112,8 @@ class GameTracker final : public Component {
   std::vector<int> vehiclesToUnlock;
   /// Packs whose completion rewards a vehicle.
   std::vector<Handle<LevelPack>> packUnlocks;
-  /// Time scale last chosen on the slider.
-  float lastSetTime = 1.0f;
+  /// Result screen button to the next road; hidden while the awards are revealed.
+  Handle<GameObject> nextButton;
   /// The run has failed (the banner is up).
   bool failed = false;
   /// The road being played.
@@ -131,6 +159,12 @@ class GameTracker final : public Component {
   void CancelFail();
   /// Announces every vehicle whose award threshold or pack reward the store now reaches.
   void CheckVehicleUnlocks();
+  /// Waits as long as `winClip` lasts (seconds of game time), then plays `clip` once on
+  /// `winLoseSounds` at half volume.
+  Routine PlaySoundAfter(AudioClipPtr clip);
+  /// Gives every clip the scene left unset its synthesised default: `winClip`, `newCarClip` and
+  /// the clip of `completeSound`.
+  void UseDefaultSounds();
 
   /// Colour index of the finish zone for `count` of `total` goal objects done: the fill
   /// fraction × 4, rounded half to even.
@@ -138,15 +172,33 @@ class GameTracker final : public Component {
 
   void VisitFields(FieldVisitor& v) override;
 
+  /// Seconds of the pause before, between and after the award reveals (game time).
+  static constexpr float kRevealPause = 0.5f;
+  /// Volume scale of the win and new-vehicle clips.
+  static constexpr float kWinVolume = 0.5f;
+  /// Pitch added to `completeSound` by the time and command reveals.
+  static constexpr float kRevealPitchStep = 0.5f;
+
  private:
   void RaiseFailure(const std::string& reason);
   void ShowResultScreen(const CarCode& runner, const Road& road);
   Routine AwardStep();
+  void CopyLevelSelection();
+  // One reveal of award 0 (completion), 1 (time) or 2 (commands): its sound, its line and icon
+  // lit here and on the level selection, its pulse.
+  void RevealAward(int award);
   /// Seconds the vehicle has spent nearly at rest during this run.
   float stillTimer = 0.0f;
   /// Remaining hold time, seconds.
   float stoppedTime = 0.0f;
   bool takedownFailPending = false;
 };
+
+/// A short rising jingle for a finished run (about 0.9 s).
+AudioClipPtr SynthWinJingle();
+/// A fanfare for a newly unlocked vehicle (about 1.2 s).
+AudioClipPtr SynthNewCarFanfare();
+/// A bright bell "ding" for one award reveal (about 0.45 s).
+AudioClipPtr SynthAwardDing();
 
 }  // namespace voltrix
