@@ -184,20 +184,26 @@ void BuildEnemySpawner(GameObject& part, GameObject&, const MechanismContent& m,
   GameObject* facing = GameObject::Create("SpawnRotation", &part.transform());
   facing->transform().SetLocalEulerAngles(m.rotation);
 
-  // The scripted car's template (and its models) live inside the spawner, so every copy of the
-  // road gets its own, and the stoppers on its collision parts name that copy's runner.
-  GameObject* holder = GameObject::Create("ScriptedCarTemplate", &part.transform());
-  GameObject* car = BuildVehicleTemplate(links.content->vehicles, &holder->transform());
+  // The scripted car's template lives inside the spawner, so every copy of the road gets its
+  // own, and the stopper on it names that copy's runner. Its models stay outside the road: a
+  // road being revealed swaps the materials of everything under it, and a car spawned from
+  // swapped models would keep the reveal's colour.
+  GameObject* car = BuildVehicleTemplate(links.content->vehicles, &part.transform());
   car->name = "ScriptedCar";
-  const std::size_t takedown = 3;
-  if (links.content->goalTypes.size() > takedown) {
-    // What the run tracker follows: a marker on the car's object, gone when the car is.
+  GameObject* models = FindInHierarchy(part, "VehicleModels");
+  GameObject* holder = GameObject::Create("ScriptedCarModels");
+  holder->SetActive(false);
+  if (models) models->transform().SetParent(&holder->transform(), false);
+  const auto takedown = static_cast<std::size_t>(
+      std::find(kGoalKindNames.begin(), kGoalKindNames.end(), "Takedown") - kGoalKindNames.begin());
+  if (takedown < links.content->goalTypes.size()) {
+    // What the run tracker follows: a marker on the car's object, gone when the car is, whose
+    // parent is the body the tracker freezes when the car escapes.
     GameObject* marker = GameObject::Create("TakedownMarker", &car->transform());
     marker->tag = links.content->goalTypes[takedown].targetTag;
   }
-  Each(*holder, [&](GameObject& o) {
-    if (o.name == "Col") o.AddComponent<StandaloneStopper>()->carCode = code;
-  });
+  // The car's object holds the body its collision part joins, so it hears that part's contacts.
+  car->AddComponent<StandaloneStopper>()->carCode = code;
   DecorateCarTemplate(*car, links);
 
   EnemyVehicleSpawner* spawner = part.AddComponent<EnemyVehicleSpawner>();

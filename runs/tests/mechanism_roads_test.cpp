@@ -7,7 +7,17 @@
 #include <string>
 
 #include "content/content_loader.h"
+#include "levels/level_content.h"
+#include "levels/track_builder.h"
+#include "mechanics/mechanism_parts.h"
+#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/core/headless.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/prefs/prefs.h"
+#include "platform/prefs/scratch_store.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/util/log.h"
 #include "runs/headless_run.h"
 
@@ -100,6 +110,53 @@ TEST(MechanismRoads, EachGoalKindFailsForItsOwnReason) {
     EXPECT_EQ(report.outcome, "failed") << c.road << " " << c.program;
     EXPECT_EQ(report.failure, c.reason) << c.road << " " << c.program;
   }
+}
+
+TEST(MechanismRoads, TheLevelScreensGetawayCarWearsItsRoadsColourOnceTheRoadIsRevealed) {
+  Log::SetStderr(false);
+  const GameContentRead read = LoadGameContent();
+  ASSERT_TRUE(read.content) << read.error;
+  int pack = -1, road = -1;
+  for (std::size_t p = 0; p < read.content->packs.size(); ++p)
+    for (std::size_t r = 0; r < read.content->packs[p].roads.size(); ++r)
+      if (read.content->packs[p].roads[r].name == "Getaway") pack = static_cast<int>(p), road = static_cast<int>(r);
+  ASSERT_GE(road, 0);
+  const glm::vec4 colour = read.content->packs[static_cast<std::size_t>(pack)].roads[static_cast<std::size_t>(road)]
+                               .scriptedCar->color;
+
+  ScratchStore store("mechanism-roads");
+  ScopedPrefs lent(store.Store());
+  Engine engine;
+  Physics::Install(engine);
+  Physics::SetAutoSimulation(false);
+  SceneManager::Register("Level", [](Scene&) {});
+  SceneManager::LoadMain("Level");
+  RegisterMechanismParts();
+  LevelScreen screen = ComposeLevelScreen(*read.content);
+  TrackBuilder* builder = screen.builder;
+  builder->selectedPack = pack;
+  builder->selectedRoad = road;
+  builder->SaveSelection();
+  // The level screen's own build: the road is revealed (its materials swapped for a while)
+  // while the spawner starts the car.
+  builder->gameObject().SetActive(true);
+  HeadlessDriver driver(engine, 60.0f);
+  ASSERT_TRUE(driver.RunUntil([&] { return builder->lastLoadedRoad && !builder->building; }, 300));
+  driver.RunFrames(600);  // long past the reveal
+
+  const GameObject* car = nullptr;
+  for (GameObject* o : FindGameObjectsWithTag("Vehicle"))
+    if (o->name == "ScriptedCar") car = o;
+  ASSERT_NE(car, nullptr) << "the spawner started no car";
+  bool painted = false;
+  for (const MeshRenderer* renderer : car->GetComponentsInChildren<MeshRenderer>())
+    for (const MaterialPtr& material : renderer->sharedMaterials()) {
+      ASSERT_NE(material, nullptr);
+      EXPECT_NE(material, screen.scanner->scanMatBig) << renderer->gameObject().name << " kept the reveal's material";
+      EXPECT_NE(material, screen.scanner->scanMatSmall) << renderer->gameObject().name << " kept the reveal's material";
+      painted = painted || material->GetColor("_Color") == colour;
+    }
+  EXPECT_TRUE(painted) << "no part of the car wears the road's colour";
 }
 
 }  // namespace
