@@ -156,7 +156,7 @@ const std::map<std::string, std::set<std::string>> kMechanismFields = {
     {"spinLimit", {"maxAngularVelocity", "iterationCount"}},
     {"destructionTarget", {"destroyTag", "particleColor"}},
     {"exploder", {"flame", "keepRigid", "explosionRot", "disable"}},
-    {"enemySpawner", {"rotation", "zoneColor"}},
+    {"enemySpawner", {"rotation", "zoneColor", "zoneFinish"}},
 };
 
 std::string Article(const std::string& word) {
@@ -317,6 +317,12 @@ class LevelReader {
       m.rotation = r.Vector<3>(o, base, "rotation", m.rotation, false);
       m.zoneColor = r.Vector<4>(o, base, "zoneColor", m.zoneColor, false);
       if (!r.Failed() && !IsColour(m.zoneColor)) r.Fail(base + "zoneColor", "channels must lie in 0..1");
+      // The material painted is shared by every zone of its finish: a takedown's escape zone
+      // has a finish of its own, so the other roads' finish zones keep their colours.
+      if (o.contains("zoneFinish")) {
+        m.zoneFinish = r.Name(o, base, "zoneFinish");
+        Finish(m.zoneFinish, base + "zoneFinish");
+      }
     }
     return m;
   }

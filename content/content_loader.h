@@ -35,7 +35,7 @@ namespace voltrix {
 /// - "exploder": a body that burns (finish `flame`) when it hits the ground; `keepRigid` keeps
 ///   it moving; `disable` names its child parts hidden then.
 /// - "enemySpawner": where the road's scripted car starts, facing `rotation`; paints the finish
-///   zone `zoneColor`.
+///   `zoneFinish` (the road's own escape zone; "zone" by default) `zoneColor`.
 struct MechanismContent {
   std::string kind;
   std::string target;
@@ -60,6 +60,7 @@ struct MechanismContent {
   std::vector<std::string> disable;
   glm::vec3 rotation{0.0f};
   glm::vec4 zoneColor{0.9f, 0.2f, 0.2f, 0.5f};
+  std::string zoneFinish = "zone";
 };
 
 /// The names of the mechanism kinds.

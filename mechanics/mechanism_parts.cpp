@@ -211,7 +211,7 @@ void BuildEnemySpawner(GameObject& part, GameObject&, const MechanismContent& m,
   spawner->enemyVehicleCode = code;
   spawner->enemyVehicle = car;
   spawner->rotationRef = &facing->transform();
-  spawner->zoneMat = Finish(links, "zone");
+  spawner->zoneMat = Finish(links, m.zoneFinish);
   spawner->zoneColor = m.zoneColor;
   spawner->setMats = setMats;
   spawner->toReplace = SharePaint(*holder);

@@ -2,6 +2,7 @@
 #include "mechanics/standalone_car_code.h"
 
 #include "mechanics/standalone_program.h"
+#include "platform/core/live.h"
 #include "platform/core/time.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -38,7 +39,7 @@ void StandaloneCarCode::StartProgram() {
 
 void StandaloneCarCode::PhysicsUpdate() {
   currentStepCount += 1;
-  VehicleController2* car = controller.Get();
+  VehicleController2* car = Live(controller);
   const StandaloneProgram* program = carProgram.Get();
   const int commandCount = program ? static_cast<int>(program->carCode.size()) : 0;
   if (!spawned) {
@@ -87,7 +88,7 @@ void StandaloneCarCode::MakeCommandCurrent(VehicleController2& car) {
 
 void StandaloneCarCode::SpawnVehicle() {
   if (GameObject* car = vehicle.Get()) car->SetActive(true);
-  VehicleController2* car = controller.Get();
+  VehicleController2* car = Live(controller);
   if (!car) return;
   if (const StandaloneProgram* program = carProgram.Get())
     car->selectedVehicle = program->vehicleSelection;

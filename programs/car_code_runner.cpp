@@ -1,5 +1,6 @@
 // The program runner of CarCode: the start-up of a run, the per-step command schedule and
 // physics step, and the return to editing.
+#include "platform/core/live.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
@@ -101,7 +102,7 @@ void CarCode::LampsOff() {
 void CarCode::FixedUpdate() {
   if (!playProgram) return;
   currentStepCount += 1;
-  VehicleController2* car = controller.Get();
+  VehicleController2* car = Live(controller);
   if (currentCommand < static_cast<int>(carCode.size()) && car) {
     if (currentStepCount >= wantedSteps) MakeCommandCurrent();
   } else if (currentStepCount >= wantedSteps && car) {
@@ -114,11 +115,11 @@ void CarCode::FixedUpdate() {
   if (!spawned) return;
   timer += fixedTimestep;
   if (PhysicsWorld* world = physicsScene.Get()) Physics::Simulate(*world, fixedTimestep);
-  if (VehicleController2* stepped = controller.Get()) stepped->ControlUpdate();
+  if (VehicleController2* stepped = Live(controller)) stepped->ControlUpdate();
   // The scripts run after this step's routine has returned, before the next step, in order.
   for (const std::vector<Handle<Component>>* list : {&extraVehicleScripts, &physicsScripts}) {
     for (const Handle<Component>& script : *list) {
-      Component* c = script.Get();
+      Component* c = Live(script);
       if (c && c->HasOperation("PhysicsUpdate")) c->Invoke("PhysicsUpdate", 0.0f);
     }
   }

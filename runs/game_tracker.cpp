@@ -9,6 +9,7 @@
 #include "levels/track_builder.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/clip_synth.h"
+#include "platform/core/live.h"
 #include "platform/core/time.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/prefs/prefs.h"
@@ -140,9 +141,11 @@ Routine GameTracker::TrackGame() {
     }
 
     // 1. Stillness adds up over the whole run; it need not be continuous.
-    const VehicleController2* car = runner->controller.Get();
+    // A car that has blown up stands still for good: without this a road whose goal objects
+    // are not the car's own would wait for the player's stop forever.
+    const VehicleController2* car = Live(runner->controller);
     const RigidBody* body = car ? car->thisRigid.Get() : nullptr;
-    if (body && glm::length(body->Velocity()) < kStillSpeed) {
+    if (!car || (body && glm::length(body->Velocity()) < kStillSpeed)) {
       stillTimer += Time::DeltaTime();
       if (stillTimer > stillFailTime && !failed) {
         RaiseFailure("Failed To Complete Level");
@@ -194,7 +197,7 @@ Routine GameTracker::TrackGame() {
 int GameTracker::StandardMode(const std::vector<Handle<GameObject>>& targets, const Bounds& finishBounds) {
   int count = 0;
   for (const Handle<GameObject>& target : targets) {
-    const GameObject* o = target.Get();
+    const GameObject* o = Live(target);
     if (!failed && (!o || o->tag == "Remains")) RaiseFailure("Target Destroyed");
     if (o && finishBounds.Contains(o->transform().Position())) ++count;
   }
@@ -204,17 +207,17 @@ int GameTracker::StandardMode(const std::vector<Handle<GameObject>>& targets, co
 int GameTracker::DestroyMode(const std::vector<Handle<GameObject>>& targets) {
   int count = 0;
   for (const Handle<GameObject>& target : targets) {
-    const GameObject* o = target.Get();
+    const GameObject* o = Live(target);
     if (!o || !o->ActiveInHierarchy()) ++count;
   }
   return count;
 }
 
 int GameTracker::TakedownMode(const Handle<GameObject>& target, const Bounds& finishBounds) {
-  GameObject* o = target.Get();
+  GameObject* o = Live(target);
   if (!o) return 1;
   const CarCode* runner = carCode.Get();
-  if (!failed && runner && !runner->controller && !takedownFailPending) {
+  if (!failed && runner && !Live(runner->controller) && !takedownFailPending) {
     takedownFailPending = true;
     StartRoutine(TakeDownFail(target));
   }
@@ -230,7 +233,7 @@ int GameTracker::TakedownMode(const Handle<GameObject>& target, const Bounds& fi
 Routine GameTracker::TakeDownFail(Handle<GameObject> target) {
   co_await WaitSeconds(1.0f);
   takedownFailPending = false;
-  GameObject* o = target.Get();
+  GameObject* o = Live(target);
   if (failed || !o) co_return;
   if (Transform* parent = o->transform().Parent())
     if (RigidBody* rigid = parent->gameObject().GetComponent<RigidBody>()) rigid->isKinematic = true;

@@ -34,6 +34,7 @@
 #include "simulation/scene_creator.h"
 #include "simulation/vehicle_controller.h"
 #include "simulation/vehicle_models.h"
+#include "simulation/vehicle_sounds.h"
 
 namespace voltrix {
 
@@ -144,6 +145,7 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   SceneCreator* creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
   GameObject* templateCar = BuildVehicleTemplate(content.vehicles);
   VehicleController2* catalogue = templateCar->GetComponent<VehicleController2>();
+  ListenToRunner(*templateCar, *code);
 
   GameTracker* tracker = GameObject::Create("GameTracker")->AddComponent<GameTracker>();
   tracker->carCode = code;

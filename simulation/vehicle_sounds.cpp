@@ -49,6 +49,11 @@ AudioClipPtr EngineClip(const std::string& name) {
   return made[name] = SynthEngineLoop(name, *voice, 1.0f);
 }
 
+void ListenToRunner(GameObject& car, CarCode& runner) {
+  if (EngineSounds* engine = car.GetComponent<EngineSounds>()) engine->carCode = &runner;
+  if (SkidSound* skid = car.GetComponent<SkidSound>()) skid->carCode = &runner;
+}
+
 const CarSoundClips& CarClips() {
   static const CarSoundClips clips = [] {
     CarSoundClips c;

@@ -26,6 +26,10 @@ struct CarSoundClips {
 };
 const CarSoundClips& CarClips();
 
+/// Points a car template's engine and tyre sounds at the runner that drives it, so every car
+/// spawned from the template falls silent when that runner is switched off at the end of a run.
+void ListenToRunner(GameObject& car, CarCode& runner);
+
 /// Engine loop whose pitch and volume follow the revs: throttle held down on the ground,
 /// dragged down at low speed by the load, falling away in the air.
 class EngineSounds final : public Component {

@@ -218,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "mechanisms[0].maxAngularVelocity: must be above 0"},
         Breakage{"accessories.json", "/accessories/25/parts/0/mechanisms/0/zoneColor", "[1, 1, 1]",
                  "mechanisms[0].zoneColor: expected 4 numbers"},
+        Breakage{"accessories.json", "/accessories/25/parts/0/mechanisms/0/zoneFinish", "\"fog\"",
+                 "accessories[25].parts[0].mechanisms[0].zoneFinish: no finish named \"fog\""},
         Breakage{"packs/04_pack4.json", "/roads/4/scriptedCar/vehicle", "\"Tractor\"",
                  "roads[4].scriptedCar.vehicle: no vehicle named \"Tractor\""},
         Breakage{"packs/04_pack4.json", "/roads/4/scriptedCar/program", "\"0,1,x,0:\"",

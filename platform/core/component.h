@@ -31,6 +31,8 @@ class Component : public Object {
 
   /// Own enabled flag; disabling stops updates but not routines.
   bool Enabled() const { return enabled; }
+  /// True from `Destroy` (of it or of its object) until the frame ends and it is gone.
+  bool IsBeingDestroyed() const { return destroyPending; }
   void SetEnabled(bool value);
   /// Enabled, and its object active in the hierarchy, and not being destroyed.
   bool IsActiveAndEnabled() const { return activeAndEnabled; }

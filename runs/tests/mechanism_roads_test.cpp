@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "content/content_loader.h"
 #include "levels/level_content.h"
@@ -56,6 +57,25 @@ TEST(MechanismRoads, EveryReferenceSolutionEarnsAllThreeAwards) {
   }
 }
 
+// A rammed target goes at the end of its frame, and a frame holds one fixed step or several:
+// the takedown must count from the step of the destruction, whatever the frame rate.
+TEST(MechanismRoads, ATakedownEndsOnTheSameStepAtEveryFrameRateAndSpeed) {
+  Log::SetStderr(false);
+  const char* reference = "0,1,3.9,0:1,0.33,0.3,1:0,1,5.2,0:";
+  RunOptions base = Road("Getaway", reference);
+  const RunReport expected = RunRoad(base);
+  ASSERT_TRUE(expected.Ok()) << expected.error;
+  ASSERT_EQ(expected.outcome, "complete");
+  for (const auto& [frameRate, timeScale] : {std::pair{30.0f, 1.0f}, {144.0f, 1.0f}, {60.0f, 3.5f}}) {
+    RunOptions options = base;
+    options.frameRate = frameRate;
+    options.timeScale = timeScale;
+    const RunReport report = RunRoad(options);
+    EXPECT_EQ(report.steps, expected.steps) << frameRate << " fps x" << timeScale;
+    EXPECT_EQ(report.time, expected.time) << frameRate << " fps x" << timeScale;
+  }
+}
+
 TEST(MechanismRoads, TheLiftCarriesTheCarUpToTheRaisedFinish) {
   Log::SetStderr(false);
   float highest = 0.0f;
@@ -102,6 +122,9 @@ TEST(MechanismRoads, EachGoalKindFailsForItsOwnReason) {
            // standard goal counts, or the chaser a takedown needs.
            Case{"Swing Time", "0,1,1.5,0:1,1,2,1:", "Target Destroyed"},
            Case{"Getaway", "0,1,1.5,0:1,-1,2,2:", "Vehicle Destroyed"},
+           // Targets to smash are not the car's own: the burnt-out car counts as standing
+           // still, so the run ends instead of waiting for the player to stop it.
+           Case{"Smash Course", "0,1,1.5,0:1,1,2,1:", "Failed To Complete Level"},
            // The ball hit too hard flies over the kerb and burns.
            Case{"Hammer Ball", "0,1,6,0:", "Target Destroyed"},
        }) {
@@ -157,6 +180,10 @@ TEST(MechanismRoads, TheLevelScreensGetawayCarWearsItsRoadsColourOnceTheRoadIsRe
       painted = painted || material->GetColor("_Color") == colour;
     }
   EXPECT_TRUE(painted) << "no part of the car wears the road's colour";
+  // The spawner paints the road's own escape zone; every other road's finish zone keeps its
+  // colour, as the next road shown in the level screen would otherwise inherit the red.
+  EXPECT_EQ(screen.materials.at("escapezone")->GetColor("_Color"), glm::vec4(0.95f, 0.3f, 0.2f, 0.45f));
+  EXPECT_EQ(screen.materials.at("zone")->GetColor("_Color"), read.content->finishes.at("zone").color);
 }
 
 }  // namespace

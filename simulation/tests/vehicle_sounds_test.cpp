@@ -2,6 +2,7 @@
 
 #include "platform/audio/clip_synth.h"
 #include "platform/core/engine.h"
+#include "platform/core/game_object.h"
 #include "platform/core/headless.h"
 #include "programs/car_code.h"
 #include "simulation/vehicle_controller.h"
@@ -114,6 +115,14 @@ TEST_F(VehicleSoundsTest, TheRunEndingSilencesEngineAndTyresAtOnce) {
   EXPECT_EQ(suspensionSource->Volume(), 0.0f);
   driver.RunFrames(10);  // and stays silent
   EXPECT_EQ(engineSource->Volume(), 0.0f);
+}
+
+TEST_F(VehicleSoundsTest, CarsSpawnedFromAListeningTemplateFallSilentWithTheirRunner) {
+  CarCode* runner = GameObject::Create("Runner")->AddComponent<CarCode>();
+  ListenToRunner(controller->gameObject(), *runner);
+  GameObject* spawned = Instantiate(controller->gameObject());
+  EXPECT_EQ(spawned->GetComponent<EngineSounds>()->carCode.Get(), runner);
+  EXPECT_EQ(spawned->GetComponent<SkidSound>()->carCode.Get(), runner);
 }
 
 TEST_F(VehicleSoundsTest, SkidFollowsTheSlideAndSpeed) {

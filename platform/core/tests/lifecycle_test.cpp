@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "platform/core/live.h"
 
 namespace voltrix::test {
 namespace {
@@ -73,6 +74,31 @@ TEST_F(EngineTest, HandleReadsNullOnlyAfterTheFrameEnds) {
   GameObject* fresh = GameObject::Create("fresh");
   EXPECT_FALSE(object);
   EXPECT_EQ(Handle<GameObject>(fresh).Get(), fresh);
+}
+
+TEST_F(EngineTest, LiveReadsNullFromTheDestroyOnWhileGetWaitsForTheFrameEnd) {
+  GameObject* parent = GameObject::Create("parent");
+  GameObject* child = GameObject::Create("child");
+  child->transform().SetParent(&parent->transform(), false);
+  Recorder* onChild = child->AddComponent<Recorder>();
+  GameObject* other = GameObject::Create("other");
+  Recorder* alone = other->AddComponent<Recorder>();
+  Handle<GameObject> childHandle(child);
+  Handle<Recorder> childComponent(onChild);
+  Handle<Recorder> aloneComponent(alone);
+  Handle<GameObject> otherHandle(other);
+  Destroy(parent);
+  Destroy(alone);
+  // Still there for the rest of the frame, but no longer alive: children and components
+  // of a destroyed object go with it; a destroyed component goes without its object.
+  EXPECT_EQ(childHandle.Get(), child);
+  EXPECT_EQ(Live(childHandle), nullptr);
+  EXPECT_EQ(Live(childComponent), nullptr);
+  EXPECT_EQ(Live(aloneComponent), nullptr);
+  EXPECT_EQ(Live(otherHandle), other);
+  Frames(1);
+  EXPECT_EQ(Live(childHandle), nullptr);
+  EXPECT_EQ(Live(otherHandle), other);
 }
 
 TEST(Handles, AHandleFromAnEarlierEngineReadsNullInTheNextOne) {
