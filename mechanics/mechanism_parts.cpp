@@ -18,6 +18,8 @@
 #include "mechanics/standalone_car_code.h"
 #include "mechanics/standalone_program.h"
 #include "mechanics/vehicle_exploder.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/clip_synth.h"
 #include "platform/core/transform.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/joint.h"
@@ -88,6 +90,14 @@ void BuildElevator(GameObject& part, GameObject&, const MechanismContent& m, con
   lift->targetName = m.target;
   lift->offVolume = m.offVolume;
   lift->onVolume = m.onVolume;
+  // The motor hums quietly while the platform waits and louder while it travels.
+  static const AudioClipPtr hum = SynthNoiseLoop("ElevatorMotor", 1.0f, 60.0f, 240.0f, 0.0f, 7);
+  AudioSource* motor = GameObject::Create("MotorAudio", &part.transform())->AddComponent<AudioSource>();
+  motor->clip = hum;
+  motor->loop = true;
+  motor->playOnAwake = true;
+  motor->SetVolume(m.offVolume);
+  lift->source = motor;
 }
 
 void BuildElevatorStopper(GameObject& part, GameObject& owner, const MechanismContent& m, const PartLinks&) {
