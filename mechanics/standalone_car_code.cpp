@@ -6,9 +6,9 @@
 #include "platform/core/time.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
-#include "platform/physics/rigid_body.h"
 #include "platform/util/log.h"
 #include "platform/util/rounding.h"
+#include "programs/drive_command.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {
@@ -58,27 +58,8 @@ void StandaloneCarCode::PhysicsUpdate() {
 
 void StandaloneCarCode::MakeCommandCurrent(VehicleController2& car) {
   const CarProgram command = carProgram->carCode[static_cast<std::size_t>(currentCommand)];
-  // The car is held still from spawning until its first command.
-  if (RigidBody* body = car.thisRigid.Get(); body && body->isKinematic) {
-    body->isKinematic = false;
-    body->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
-  }
-  car.throttle = 0.0f;
-  car.steering = 0.0f;
-  car.brake = 0.0f;
-  switch (command.type) {
-    case kThrottle:
-      car.throttle = command.amount;
-      break;
-    case kSteering:
-      car.steering = command.amount;
-      break;
-    case kBrake:
-      car.brake = command.amount;
-      break;
-    default:
-      break;  // drives nothing
-  }
+  // As the player's runner does it, without lamps or display.
+  DriveCommand(car, command);
   lastStepTime = Time::GameTime();
   currentStepCount = 0;
   currentStepTime = command.time;

@@ -3,7 +3,6 @@
 #include "platform/core/live.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
-#include "platform/physics/rigid_body.h"
 #include "platform/util/log.h"
 #include "platform/util/rounding.h"
 #include "platform/widgets/ui_image.h"
@@ -15,6 +14,7 @@
 #include "presentation/menu_slide.h"
 #include "presentation/select_vehicle.h"
 #include "programs/car_code.h"
+#include "programs/drive_command.h"
 #include "runs/game_tracker.h"
 #include "simulation/scene_creator.h"
 #include "simulation/vehicle_controller.h"
@@ -126,32 +126,13 @@ void CarCode::FixedUpdate() {
 }
 
 void CarCode::MakeCommandCurrent() {
-  VehicleController2& car = *controller;
   const CarProgram command = carCode[static_cast<std::size_t>(currentCommand)];
-  // The car is held still from spawning until its first command.
-  if (RigidBody* body = car.thisRigid.Get(); body && body->isKinematic) {
-    body->isKinematic = false;
-    body->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
-  }
-  car.throttle = 0.0f;
-  car.steering = 0.0f;
-  car.brake = 0.0f;
+  DriveCommand(*controller, command);
   LampsOff();
-  switch (command.type) {
-    case kThrottle:
-      car.throttle = command.amount;
-      break;
-    case kSteering:
-      car.steering = command.amount;
-      StartRoutine(SignalBlink(command.amount > 0.0f ? rTurnSignal : lTurnSignal, command.time));
-      break;
-    case kBrake:
-      car.brake = command.amount;
-      SetEmission(brakeLights, true);
-      break;
-    default:
-      break;  // drives nothing
-  }
+  if (command.type == kSteering)
+    StartRoutine(SignalBlink(command.amount > 0.0f ? rTurnSignal : lTurnSignal, command.time));
+  else if (command.type == kBrake)
+    SetEmission(brakeLights, true);
   StartRoutine(CommandDisplay(currentCommand));
   lastStepTime = Time::GameTime();
   currentStepCount = 0;
