@@ -20,6 +20,7 @@
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
 #include "platform/render/material.h"
+#include "programs/vehicle_script_runner.h"
 #include "programs/car_program.h"
 #include "platform/physics/physics_world.h"
 
@@ -43,7 +44,7 @@ class VerticalLayoutGroup;
 
 /// The program runner, editor and solution keeper of the level screen. Its object carries the
 /// tag "CarCode".
-class CarCode final : public Component {
+class CarCode final : public Component, public VehicleScriptRunner {
  public:
   VOLTRIX_COMPONENT(CarCode)
   CarCode();
@@ -201,7 +202,7 @@ class CarCode final : public Component {
   /// Registers a level script for "PhysicsUpdate" after each physics step.
   void AddPhysics(Component* script);
   /// Registers a script of the player's car (its wheels) likewise; these run first.
-  void AddVehicleScript(Component* script);
+  void AddVehicleScript(Component* script) override;
   /// Empties both script lists.
   void ClearPhysics();
   /// Places and shows the target marker above the level's target.

@@ -28,10 +28,15 @@ void SingleRaycastWheel::Start() {
         thisRigid = grandparent->gameObject().GetComponent<RigidBody>();
   }
 
-  // 3. The runner of the player's world steps it after the car's own step. (Opponent cars run
-  // in a scene of their own and carry no level wheels.)
-  if (GameObject* runnerObject = FindWithTag("CarCode"))
-    if (CarCode* runner = runnerObject->GetComponent<CarCode>()) runner->AddVehicleScript(this);
+  // 3. The runner of this wheel's world steps it after its own step: an opponent's car runs in a
+  // world of its own, with a runner of its own; everywhere else it is the player's runner.
+  VehicleScriptRunner* runner = nullptr;
+  if (GameObject* opponent = FindWithTag("MultiplayerCar");
+      opponent && PhysicsWorldRef(opponent->GetScene()) == thisScene)
+    runner = opponent->GetComponent<VehicleScriptRunner>();
+  else if (GameObject* player = FindWithTag("CarCode"))
+    runner = player->GetComponent<CarCode>();
+  if (runner) runner->AddVehicleScript(this);
 
   // 4. The wheel's measures along the world axes.
   if (Transform* visible = wheel.Get()) {

@@ -1,6 +1,8 @@
 // The single ray-cast wheel: one wheel holding up a level body, stepped by its runner.
 #include "car_fixture.h"
 #include "platform/core/headless.h"
+#include "programs/car_code.h"
+#include "programs/vehicle_script_runner.h"
 #include "simulation/single_raycast_wheel.h"
 
 namespace voltrix::test {
@@ -49,6 +51,40 @@ TEST_F(SingleWheel, StartMeasuresTheWheelAndFindsTheGrandparentsBody) {
   ASSERT_TRUE(w->thisRigid);
   EXPECT_EQ(&w->thisRigid->gameObject(), &w->transform().Parent()->Parent()->gameObject());
   EXPECT_TRUE(w->firstCalc);
+}
+
+// Stands in for an opponent's runner, which steps a world of its own.
+class OpponentRunner final : public Component, public VehicleScriptRunner {
+ public:
+  VOLTRIX_COMPONENT(OpponentRunner)
+  std::vector<Component*> scripts;
+  void AddVehicleScript(Component* script) override { scripts.push_back(script); }
+};
+
+TEST_F(SingleWheel, JoinsTheRunnerOfItsOwnWorld) {
+  GameObject* player = GameObject::Create("CarCode");
+  player->tag = "CarCode";
+  CarCode* playerRunner = player->AddComponent<CarCode>();
+  GameObject* opponent = GameObject::Create("Opponent");
+  opponent->tag = "MultiplayerCar";
+  OpponentRunner* opponentRunner = opponent->AddComponent<OpponentRunner>();
+  Scene* elsewhere = SceneManager::Create("OpponentWorld");
+  struct Case {
+    bool opponentHere;
+    bool joinsOpponent;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    SceneManager::MoveToScene(*opponent, c.opponentHere ? *scene : *elsewhere);
+    playerRunner->extraVehicleScripts.clear();
+    opponentRunner->scripts.clear();
+    SingleRaycastWheel* w = Block();
+    Start();
+    EXPECT_EQ(opponentRunner->scripts.size(), c.joinsOpponent ? 1u : 0u) << c.opponentHere;
+    EXPECT_EQ(playerRunner->extraVehicleScripts.size(), c.joinsOpponent ? 0u : 1u) << c.opponentHere;
+    if (c.joinsOpponent) {
+      EXPECT_EQ(opponentRunner->scripts.front(), w);
+    }
+  }
 }
 
 TEST_F(SingleWheel, FirstStepAppliesNoForceThenTheWheelCarriesAndDrives) {
