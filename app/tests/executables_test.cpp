@@ -42,6 +42,10 @@ TEST_F(Executables, SimRejectsBadArgumentsWithOneLineAndExitCodeTwo) {
       {{"render-demo", Path("a.png"), "--colour", "red"}, "--colour"},
       {{"program"}, "--text"},
       {{"program", "--text"}, "--text"},
+      {{"drive", "--program", "0,1,3,0:"}, "--vehicle"},
+      {{"drive", "--vehicle", "Tractor", "--program", "0,1,3,0:"}, "unknown vehicle \"Tractor\""},
+      {{"drive", "--vehicle", "Bolt", "--program", "0,1,x,0:"}, "(time) is not a number"},
+      {{"drive", "--vehicle", "Bolt", "--program", "0,1,3,0:", "--seconds", "-1"}, "--seconds"},
   };
   for (const BadArguments& c : cases) {
     SCOPED_TRACE(c.named);
