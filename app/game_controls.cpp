@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "app/game_widgets.h"
+#include "levels/level_catalogue.h"
 #include "levels/track_builder.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/time.h"
 #include "platform/core/transform.h"
 #include "platform/prefs/prefs.h"
@@ -15,10 +18,12 @@
 #include "platform/widgets/vertical_layout.h"
 #include "presentation/cam_follow.h"
 #include "presentation/framing_camera.h"
+#include "presentation/level_select.h"
 #include "presentation/menu_slide.h"
 #include "presentation/select_vehicle.h"
 #include "programs/car_code.h"
 #include "runs/game_tracker.h"
+#include "runs/level_pack_lock.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix::app {
@@ -33,6 +38,10 @@ bool Shown(const Handle<GameObject>& object) {
   const GameObject* o = object.Get();
   return o && o->ActiveSelf();
 }
+
+// Seconds of real time the editing panels take to slide back in after a run stops (their slide
+// time, with a frame to spare).
+constexpr float kMenuSlideWait = 0.4f;
 
 }  // namespace
 
@@ -62,6 +71,7 @@ void EditorPanels::Update() {
   }
   SetShown(composer, editing);
   SetShown(playButton, editing);
+  SetShown(roadsButton, editing);
   if (editing && solutionsHolder && !Shown(solutionsHolder)) {
     SetShown(solutionsHolder, true);
     // Solutions loaded while the holder was hidden could not slide their menu in then.
@@ -83,6 +93,7 @@ void EditorPanels::VisitFields(FieldVisitor& v) {
   Field(v, "runner", runner);
   Field(v, "composer", composer);
   Field(v, "playButton", playButton);
+  Field(v, "roadsButton", roadsButton);
   Field(v, "solutionsHolder", solutionsHolder);
   Field(v, "warningTime", warningTime);
 }
@@ -104,13 +115,30 @@ void ListHeightFit::LateUpdate() {
   scroll->SetNormalizedPosition(at);
 }
 
-// --- RoadStepper -----------------------------------------------------------------------------
+// --- LevelMenu -------------------------------------------------------------------------------
 
-void RoadStepper::Start() { StartRoutine(SnapWhenFramed()); }
+void LevelMenu::Start() { StartRoutine(SnapWhenFramed()); }
 
-void RoadStepper::Update() { ShowSelection(); }
+void LevelMenu::Update() {
+  const TrackBuilder* builder = trackBuilder.Get();
+  const Road* road = builder ? builder->SelectedRoad() : nullptr;
+  const LevelPack* pack = road ? builder->levelPacks[static_cast<std::size_t>(builder->selectedPack)].Get() : nullptr;
+  if (!pack) return;
+  for (std::size_t i = 0; i < packCards.size(); ++i)
+    if (WidgetStyle* card = packCards[i].Get())
+      card->outline = static_cast<int>(i) == builder->selectedPack ? selectedOutline : glm::vec4(0.0f);
+  if (Text* shown = packLabel.Get())
+    shown->text = pack->packName + "   road " + std::to_string(builder->selectedRoad + 1) + " / " +
+                  std::to_string(pack->levels.size());
+  const VehicleController2* cars = catalogue.Get();
+  Text* vehicle = vehicleLabel.Get();
+  if (!cars || !vehicle || cars->selectedVehicle < 0 || cars->selectedVehicle >= static_cast<int>(cars->vehicles.size()))
+    return;
+  const std::string& name = cars->vehicles[static_cast<std::size_t>(cars->selectedVehicle)].name;
+  vehicle->text = road->forceVehicleType >= 0 ? name + "  <color=#FFD038>(this road's car)</color>" : name;
+}
 
-Routine RoadStepper::SnapWhenFramed() {
+Routine LevelMenu::SnapWhenFramed() {
   // The first framing happens while the game is still loading; gliding there from wherever
   // the camera stood would show the loading, so the camera starts at the framing instead.
   co_await WaitUntil([h = Handle<TrackBuilder>(trackBuilder), c = Handle<Camera>(levelCam)] {
@@ -128,36 +156,80 @@ Routine RoadStepper::SnapWhenFramed() {
   if (Camera* drawn = cam->thisCam.Get()) drawn->fieldOfView = to->fieldOfView;
 }
 
-void RoadStepper::StepRoad(int direction) {
-  const TrackBuilder* builder = trackBuilder.Get();
-  if (!builder || builder->levelPacks.empty()) return;
-  const LevelPack* pack = builder->levelPacks[static_cast<std::size_t>(builder->selectedPack)].Get();
-  const int count = pack ? static_cast<int>(pack->levels.size()) : 0;
-  if (count == 0) return;
-  int road = builder->selectedRoad + direction;
-  if (road >= count) road = 0;
-  if (road < 0) road = count - 1;
-  Select(builder->selectedPack, road);
+Routine LevelMenu::GlideWhenFramed() {
+  // The builder frames a newly chosen road a moment after it stands; the level selection's own
+  // glide, a tenth of a second after the change, would go to the old road's framing.
+  co_await WaitUntil([h = Handle<TrackBuilder>(trackBuilder)] { return !h || !h->building; });
+  co_await WaitSeconds(TrackBuilder::kSetViewDelay * 2.0f);
+  if (CamFollow* cam = runCamera.Get(); cam && cam->gameObject().ActiveInHierarchy()) {
+    cam->StopAllRoutines();
+    cam->StartRoutine(cam->MoveToCam(levelCam));
+  }
 }
 
-void RoadStepper::StepPack(int direction) {
-  const TrackBuilder* builder = trackBuilder.Get();
-  if (!builder || builder->levelPacks.empty()) return;
-  const int count = static_cast<int>(builder->levelPacks.size());
-  int pack = builder->selectedPack + direction;
-  if (pack >= count) pack = 0;
-  if (pack < 0) pack = count - 1;
-  Select(pack, 0);
+bool LevelMenu::PackUnlocked(const LevelPack& pack) { return Prefs().GetInt("Awards") >= pack.awardRequirement; }
+
+bool LevelMenu::InMenus() const { return Shown(menus); }
+
+void LevelMenu::ShowMenus(bool packs) {
+  const CarCode* code = runner.Get();
+  const bool running = code && (!code->Enabled() || code->playProgram || code->startingGame || code->spawned);
+  LeaveRoad();
+  // A stopped run slides the editing panels back in; hiding them mid-slide would stop the
+  // slides where they stand, so the menus wait for them.
+  if (running) {
+    StartRoutine(ShowMenusAfterSlides(packs));
+  } else {
+    ShowMenusNow(packs);
+  }
 }
 
-void RoadStepper::Select(int pack, int road) {
-  TrackBuilder* builder = trackBuilder.Get();
+Routine LevelMenu::ShowMenusAfterSlides(bool packs) {
+  co_await WaitRealSeconds(kMenuSlideWait);
+  ShowMenusNow(packs);
+  if (!packs)
+    if (LevelSelect* s = select.Get()) s->SetInfo();
+  HideDisplayModel();
+}
+
+void LevelMenu::ShowMenusNow(bool packs) {
+  SetShown(levelScreen, false);
+  SetShown(menus, true);
+  SetShown(packChoice, packs);
+  SetShown(roadChoice, !packs);
+}
+
+void LevelMenu::HideDisplayModel() {
+  if (SelectVehicle* vehicles = selectVehicle.Get()) vehicles->DestroyPlaceHolder();
+}
+
+void LevelMenu::SyncSolutionsMenu() {
   CarCode* code = runner.Get();
-  if (!builder || !code) return;
+  MenuSlide* list = code ? code->solutionsMenu.Get() : nullptr;
+  if (!list) return;
+  const bool wanted = !code->solutions.empty();
+  if (wanted != list->gameObject().ActiveSelf()) list->SlideMenu(wanted);
+}
+
+void LevelMenu::OpenRoads() {
+  ShowMenus(false);
+  // The records and awards may have changed since the selection was last filled.
+  if (LevelSelect* s = select.Get()) s->SetInfo();
+  HideDisplayModel();
+}
+
+void LevelMenu::OpenPacks() { ShowMenus(true); }
+
+void LevelMenu::LeaveRoad() {
+  CarCode* code = runner.Get();
+  if (!code) return;
   // Leaving a finished run: the result screen goes and the frozen runner runs again.
   if (!code->Enabled()) {
-    if (MenuSlide* result = resultSlide.Get(); result && result->gameObject().ActiveSelf()) result->SlideMenu(false);
     if (GameTracker* watch = tracker.Get()) {
+      if (MenuSlide* result = watch->menuSlide.Get(); result && result->gameObject().ActiveSelf())
+        result->SlideMenu(false);
+      if (MenuSlide* unlock = watch->unlockDisplay.Get(); unlock && unlock->gameObject().ActiveSelf())
+        unlock->SlideMenu(false);
       SetShown(watch->newTime, false);
       SetShown(watch->newCommands, false);
     }
@@ -165,66 +237,95 @@ void RoadStepper::Select(int pack, int road) {
   }
   if (code->playProgram || code->startingGame || code->spawned) code->StopProgram();
   code->CloseEdit();
+}
+
+void LevelMenu::ArriveAtRoad() {
+  CarCode* code = runner.Get();
+  if (!code) return;
   code->ClearProgram();
-  builder->selectedPack = pack;
-  builder->selectedRoad = road;
-  code->ClearPhysics();
-  builder->BuildRoad(gameObject().GetScene(), false);
-  builder->SaveSelection();
-  ApplyVehicle();
   // The new road's solutions replace the old road's; a road without any shows no menu.
-  if (MenuSlide* menu = code->solutionsMenu.Get(); menu && menu->gameObject().ActiveSelf()) menu->SlideMenu(false);
+  if (MenuSlide* list = code->solutionsMenu.Get(); list && list->gameObject().ActiveSelf()) list->SlideMenu(false);
   code->LoadSolutions();
-  ShowSelection();
   StopAllRoutines();
   StartRoutine(GlideWhenFramed());
 }
 
-void RoadStepper::ApplyVehicle() {
+void LevelMenu::StepRoad(int direction) {
+  LevelSelect* s = select.Get();
+  if (!s || !runner) return;
+  LeaveRoad();
+  s->ChangeTrack(direction);
+  HideDisplayModel();
+  ArriveAtRoad();
+}
+
+void LevelMenu::ChoosePack(int pack) {
+  TrackBuilder* builder = trackBuilder.Get();
+  LevelSelect* s = select.Get();
+  CarCode* code = runner.Get();
+  if (!builder || !s || !code || pack < 0 || pack >= static_cast<int>(builder->levelPacks.size())) return;
+  const LevelPack* chosen = builder->levelPacks[static_cast<std::size_t>(pack)].Get();
+  if (!chosen || chosen->levels.empty() || !PackUnlocked(*chosen)) return;
+  LeaveRoad();
+  if (pack != builder->selectedPack) {
+    code->ClearPhysics();
+    builder->SetPack(pack);
+    s->SetInfo();
+    HideDisplayModel();
+    ArriveAtRoad();
+  }
+  if (InMenus()) ShowMenus(false);
+}
+
+void LevelMenu::StepPack(int direction) {
   const TrackBuilder* builder = trackBuilder.Get();
-  VehicleController2* cars = catalogue.Get();
-  if (!builder || !cars) return;
-  const Road* road = builder->SelectedRoad();
-  const int wanted = road && road->forceVehicleType >= 0 ? road->forceVehicleType : playerVehicle;
-  if (wanted < 0 || wanted >= static_cast<int>(cars->vehicles.size())) return;
-  const bool changed = cars->selectedVehicle != wanted;
-  cars->selectedVehicle = wanted;
-  if (CarCode* code = runner.Get()) code->loadedVehicle = wanted;
-  if (SelectVehicle* shown = selector.Get()) {
-    shown->currentVehicle = wanted;
-    if (changed && shown->placeHolder) shown->SpawnPlaceHolder();
+  if (!builder || builder->levelPacks.empty()) return;
+  const int count = static_cast<int>(builder->levelPacks.size());
+  // Round the ring to the first pack the player may enter; locked ones are passed over.
+  for (int step = 1; step < count; ++step) {
+    const int pack = ((builder->selectedPack + direction * step) % count + count) % count;
+    const LevelPack* each = builder->levelPacks[static_cast<std::size_t>(pack)].Get();
+    if (each && !each->levels.empty() && PackUnlocked(*each)) {
+      ChoosePack(pack);
+      return;
+    }
   }
 }
 
-void RoadStepper::ShowSelection() {
-  const TrackBuilder* builder = trackBuilder.Get();
-  Text* shown = label.Get();
-  if (!builder || !shown || builder->levelPacks.empty()) return;
-  const LevelPack* pack = builder->levelPacks[static_cast<std::size_t>(builder->selectedPack)].Get();
-  if (!pack) return;
-  shown->text = pack->packName + "\nroad " + std::to_string(builder->selectedRoad + 1) + " of " +
-                std::to_string(pack->levels.size());
+void LevelMenu::PlayRoad() {
+  // Leaving for the road itself keeps a forced vehicle: the run must use it.
+  SetShown(menus, false);
+  SetShown(levelScreen, true);
+  SyncSolutionsMenu();
 }
 
-Routine RoadStepper::GlideWhenFramed() {
-  // The builder frames a newly chosen road a moment after it stands.
-  co_await WaitUntil([h = Handle<TrackBuilder>(trackBuilder)] { return !h || !h->building; });
-  co_await WaitSeconds(TrackBuilder::kSetViewDelay * 2.0f);
-  if (CamFollow* cam = runCamera.Get(); cam && cam->gameObject().ActiveInHierarchy())
-    cam->StartRoutine(cam->MoveToCam(levelCam));
-}
-
-void RoadStepper::VisitFields(FieldVisitor& v) {
+void LevelMenu::VisitFields(FieldVisitor& v) {
+  Field(v, "select", select);
   Field(v, "trackBuilder", trackBuilder);
   Field(v, "runner", runner);
   Field(v, "tracker", tracker);
-  Field(v, "selector", selector);
-  Field(v, "catalogue", catalogue);
   Field(v, "runCamera", runCamera);
   Field(v, "levelCam", levelCam);
-  Field(v, "resultSlide", resultSlide);
-  Field(v, "label", label);
-  Field(v, "playerVehicle", playerVehicle);
+  Field(v, "selectVehicle", selectVehicle);
+  Field(v, "menus", menus);
+  Field(v, "packChoice", packChoice);
+  Field(v, "roadChoice", roadChoice);
+  Field(v, "levelScreen", levelScreen);
+  Field(v, "packLabel", packLabel);
+  Field(v, "vehicleLabel", vehicleLabel);
+  Field(v, "catalogue", catalogue);
+  Field(v, "packCards", packCards);
+  Field(v, "selectedOutline", selectedOutline);
+}
+
+// --- LockSound -------------------------------------------------------------------------------
+
+void LockSound::Update() {
+  const LevelPackLock* watched = lock.Get();
+  const bool shaking = watched && watched->shake;
+  if (shaking && !wasShaking)
+    if (AudioSource* s = sound.Get()) s->Play();
+  wasShaking = shaking;
 }
 
 // --- RunControls -----------------------------------------------------------------------------
@@ -260,7 +361,11 @@ void RunControls::Retry() {
 }
 
 void RunControls::Next() {
-  if (RoadStepper* step = stepper.Get()) step->StepRoad(1);
+  if (LevelMenu* menus = menu.Get()) menus->StepRoad(1);
+}
+
+void RunControls::Menu() {
+  if (LevelMenu* menus = menu.Get()) menus->OpenRoads();
 }
 
 void RunControls::Update() {
@@ -268,28 +373,13 @@ void RunControls::Update() {
     const GameTracker* watch = tracker.Get();
     speed->text = "Speed x" + FormatGeneral(watch ? watch->lastSetTime : 1.0f);
   }
-  const GameTracker* watch = tracker.Get();
-  const TrackBuilder* builder = watch ? watch->trackBuilder.Get() : nullptr;
-  const Road* road = builder ? builder->SelectedRoad() : nullptr;
-  if (!road) return;
-  // The road's awards as stored: those of this run and of every run before.
-  const bool earned[] = {Prefs().GetInt(road->name + "Complete") == 1, Prefs().GetInt(road->name + "timeAward") == 1,
-                         Prefs().GetInt(road->name + "commandAward") == 1};
-  UiImage* stars[] = {award1.Get(), award2.Get(), award3.Get()};
-  for (int i = 0; i < 3; ++i)
-    if (stars[i]) stars[i]->color = earned[i] ? awardColor : noAwardColor;
 }
 
 void RunControls::VisitFields(FieldVisitor& v) {
   Field(v, "runner", runner);
   Field(v, "tracker", tracker);
-  Field(v, "stepper", stepper);
+  Field(v, "menu", menu);
   Field(v, "speedLabel", speedLabel);
-  Field(v, "award1", award1);
-  Field(v, "award2", award2);
-  Field(v, "award3", award3);
-  Field(v, "awardColor", awardColor);
-  Field(v, "noAwardColor", noAwardColor);
 }
 
 }  // namespace voltrix::app

@@ -1,8 +1,10 @@
 #pragma once
 // The level screen's own controls beside the runner's and the tracker's: keeping the editing
-// panels consistent with the runner, fitting the program list to its lines, stepping through
-// roads and packs until the level-selection menus exist, and the run and result screens'
-// speed, retry and next controls.
+// panels consistent with the runner, fitting the program list to its lines, the menus between
+// roads (pack choice and level selection), and the run and result screens' speed, retry and
+// next controls.
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
@@ -11,18 +13,23 @@
 
 namespace voltrix {
 
+class AudioSource;
 class Camera;
 class CamFollow;
 class CarCode;
 class GameTracker;
+class LevelPack;
+class LevelPackLock;
+class LevelSelect;
 class MenuSlide;
 class SelectVehicle;
 class Text;
 class TrackBuilder;
-class UiImage;
 class VehicleController2;
 
 namespace app {
+
+class WidgetStyle;
 
 /// Keeps the editing controls consistent with the runner: while the player edits, exactly one
 /// of the adding and editing panels is shown (the run hides both and nothing else brings the
@@ -35,6 +42,8 @@ class EditorPanels final : public Component {
   /// Shown with either panel: the type buttons, the highlight and the type display.
   Handle<GameObject> composer;
   Handle<GameObject> playButton;
+  /// The way to the level selection, offered while editing.
+  Handle<GameObject> roadsButton;
   /// Holds the saved-solutions menu, which is hidden while a run plays.
   Handle<GameObject> solutionsHolder;
   /// Seconds of real time the empty-program warning stays.
@@ -61,37 +70,64 @@ class ListHeightFit final : public Component {
   void VisitFields(FieldVisitor& v) override { Field(v, "runner", runner); }
 };
 
-/// Stepping through roads and packs from the level screen, until the level-selection menus
-/// exist: the selection changes as the level selection changes it (the runner's scripts
-/// cleared, the road built as a newly chosen road and framed, the selection stored), the
-/// program is cleared, the new road's solutions are loaded, a road's forced vehicle is used,
-/// and the run camera glides to the new framing.
-class RoadStepper final : public Component {
+/// The menus between roads and the way into and out of the level screen: the pack choice (its
+/// buttons behind their award locks), the level selection (the pack's roads in a ring, each
+/// built and framed as it is shown) and the award total over both. Every change of road goes
+/// through the level selection, after the level screen has let go of the old one: a finished
+/// run's result screen closes, a run stops, the program is cleared and the new road's saved
+/// solutions replace the old road's; the run camera then glides to the new framing.
+class LevelMenu final : public Component {
  public:
-  VOLTRIX_COMPONENT(RoadStepper)
+  VOLTRIX_COMPONENT(LevelMenu)
+  Handle<LevelSelect> select;
   Handle<TrackBuilder> trackBuilder;
   Handle<CarCode> runner;
   Handle<GameTracker> tracker;
-  Handle<SelectVehicle> selector;
-  Handle<VehicleController2> catalogue;
   Handle<CamFollow> runCamera;
   /// The framing camera's camera, whose pose the run camera glides to.
   Handle<Camera> levelCam;
-  /// The result screen, closed when the player steps away from it.
-  Handle<MenuSlide> resultSlide;
-  /// Shows "Pack name · road n of N".
-  Handle<Text> label;
-  /// The player's own vehicle, used on roads that force none.
-  int playerVehicle = 0;
+  /// The vehicle selection; the level screen shows no display model of its own.
+  Handle<SelectVehicle> selectVehicle;
+  /// Shown while the player is in the menus: the award total, the pack choice and the level
+  /// selection hang under it.
+  Handle<GameObject> menus;
+  /// The pack choice panel.
+  Handle<GameObject> packChoice;
+  /// The level selection panel (the object carrying `select`).
+  Handle<GameObject> roadChoice;
+  /// The level screen's editing controls, hidden while the menus show.
+  Handle<GameObject> levelScreen;
+  /// The selected pack's name and the shown road's place in it ("Canyon   road 4 / 10").
+  Handle<Text> packLabel;
+  /// The car the road is played with, and whether the road imposes it.
+  Handle<Text> vehicleLabel;
+  Handle<VehicleController2> catalogue;
+  /// The pack cards of the pack choice, in pack order; the selected pack's is outlined.
+  std::vector<Handle<WidgetStyle>> packCards;
+  glm::vec4 selectedOutline{0.35f, 0.85f, 1.0f, 1.0f};
 
-  /// Next (+1) or previous (-1) road of the pack, wrapping at both ends.
+  /// Opens the level selection on the selected road.
+  void OpenRoads();
+  /// Opens the pack choice.
+  void OpenPacks();
+  /// Enters a pack at its first road and shows its level selection; a locked pack is not
+  /// entered.
+  void ChoosePack(int pack);
+  /// Next (+1) or previous (-1) road of the pack, round the ring.
   void StepRoad(int direction);
-  /// First road of the next (+1) or previous (-1) pack, wrapping at both ends.
+  /// The next (+1) or previous (-1) pack the player may enter, round the ring, at its first
+  /// road.
   void StepPack(int direction);
-  /// Uses the selected road's forced vehicle, or the player's own.
-  void ApplyVehicle();
-  /// Shows the current selection in `label`.
-  void ShowSelection();
+  /// Leaves the menus for the level screen on the shown road (a forced vehicle stays).
+  void PlayRoad();
+  /// The menus are shown.
+  bool InMenus() const;
+  /// The player holds the awards the pack asks for.
+  static bool PackUnlocked(const LevelPack& pack);
+  /// The level selection swaps in the display model of a forced vehicle; this screen shows a
+  /// vehicle only as the run's car, so the model goes again.
+  void HideDisplayModel();
+
   /// Once the road stands and is framed, glides the run camera to the framing.
   Routine GlideWhenFramed();
   /// At start: once the first road is framed, puts the run camera at the framing at once.
@@ -101,7 +137,31 @@ class RoadStepper final : public Component {
   void VisitFields(FieldVisitor& v) override;
 
  private:
-  void Select(int pack, int road);
+  // The level screen lets go of the road shown: result screen, run, program.
+  void LeaveRoad();
+  // The new road's solutions and framing, after the level selection changed the road.
+  void ArriveAtRoad();
+  void ShowMenus(bool packs);
+  void ShowMenusNow(bool packs);
+  Routine ShowMenusAfterSlides(bool packs);
+  // The road's saved solutions menu matches its solutions once the level screen shows again.
+  void SyncSolutionsMenu();
+};
+
+/// The rattle of a pack's padlock: its sound plays as the padlock starts to shake.
+class LockSound final : public Component {
+ public:
+  VOLTRIX_COMPONENT(LockSound)
+  Handle<LevelPackLock> lock;
+  Handle<AudioSource> sound;
+  void Update() override;
+  void VisitFields(FieldVisitor& v) override {
+    Field(v, "lock", lock);
+    Field(v, "sound", sound);
+  }
+
+ private:
+  bool wasShaking = false;
 };
 
 /// The run and result screen's controls: the speed control, retrying the road, and going on
@@ -111,20 +171,17 @@ class RunControls final : public Component {
   VOLTRIX_COMPONENT(RunControls)
   Handle<CarCode> runner;
   Handle<GameTracker> tracker;
-  Handle<RoadStepper> stepper;
+  Handle<LevelMenu> menu;
   Handle<Text> speedLabel;
-  /// Stars of the result screen, lit for the road's stored awards: completed, time goal,
-  /// command goal.
-  Handle<UiImage> award1, award2, award3;
-  glm::vec4 awardColor{1.0f, 0.82f, 0.22f, 1.0f};
-  glm::vec4 noAwardColor{0.3f, 0.32f, 0.38f, 1.0f};
 
   /// Cycles the time scale through 1, 2 and 4 (taking effect now and for the next runs).
   void ChangeSpeed();
   /// Back to editing the same road with the same program.
   void Retry();
-  /// On to the next road of the pack with an empty program.
+  /// On to the next road of the pack with an empty program, through the level selection.
   void Next();
+  /// From the result screen to the level selection.
+  void Menu();
   void Update() override;
   void VisitFields(FieldVisitor& v) override;
 

@@ -5,9 +5,12 @@
 
 #include "app/game_widgets.h"
 #include "content/program_content.h"
+#include "levels/level_catalogue.h"
 #include "levels/part_components.h"
 #include "levels/track_builder.h"
 #include "mechanics/mechanism_parts.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/clip_synth.h"
 #include "platform/core/maths.h"
 #include "platform/core/time.h"
 #include "platform/core/transform.h"
@@ -24,13 +27,18 @@
 #include "platform/widgets/vertical_layout.h"
 #include "presentation/cam_follow.h"
 #include "presentation/framing_camera.h"
+#include "presentation/level_select.h"
 #include "presentation/menu_slide.h"
+#include "presentation/pulse_ui.h"
+#include "presentation/scan_effect.h"
 #include "presentation/select_vehicle.h"
 #include "programs/car_code.h"
 #include "programs/program_line.h"
 #include "programs/program_setup.h"
 #include "programs/solution_selection.h"
+#include "runs/awards_display.h"
 #include "runs/game_tracker.h"
+#include "runs/level_pack_lock.h"
 #include "simulation/scene_creator.h"
 #include "simulation/vehicle_controller.h"
 #include "simulation/vehicle_models.h"
@@ -63,6 +71,21 @@ constexpr glm::vec4 kAccent{0.35f, 0.85f, 1.0f, 1.0f};
 constexpr glm::vec4 kGo{0.2f, 0.72f, 0.36f, 1.0f};
 constexpr glm::vec4 kStop{0.85f, 0.25f, 0.22f, 1.0f};
 constexpr glm::vec4 kGold{1.0f, 0.82f, 0.22f, 1.0f};
+// Goal lines and award icons not yet earned (an earned line is white, an earned icon gold).
+constexpr glm::vec4 kNoAwardText{0.55f, 0.58f, 0.64f, 1.0f};
+constexpr glm::vec4 kNoAward{0.24f, 0.26f, 0.32f, 0.9f};
+constexpr glm::vec4 kGlow{1.0f, 0.9f, 0.55f, 1.0f};
+// The award pulses: how long (seconds of game time) and how much larger they end.
+constexpr float kAwardPulseTime = 0.6f;
+constexpr float kAwardPulseScale = 0.8f;
+// A pack's padlock: shake amplitude (canvas units) and speed (cycles per real second); the
+// cover's slide time (seconds) and its speed along the slide (canvas units per second).
+constexpr float kLockShake = 3.0f;
+constexpr float kLockShakeSpeed = 7.0f;
+constexpr float kLockFallTime = 0.6f;
+// Volumes of the menus' sounds.
+constexpr float kScanVolume = 0.5f;
+constexpr float kMenuSoundVolume = 0.8f;
 
 void SetShown(const Handle<GameObject>& object, bool shown) {
   if (GameObject* o = object.Get(); o && o->ActiveSelf() != shown) o->SetActive(shown);
@@ -160,6 +183,28 @@ class Ui {
     if (!caption.empty()) Label(name + "Caption", &o->transform(), {0, 0}, size, caption, fontSize, kWhite, {0.5f, 0.5f});
     return o->AddComponent<Button>();
   }
+  // A soft glow centred on `centre`, hidden until a pulse shows it; it grows about its middle.
+  UiImage* Glow(const std::string& name, Transform* parent, glm::vec2 centre, float size) {
+    GameObject* o = GameObject::Create(name, parent);
+    RectTransform* rect = o->AddComponent<RectTransform>();
+    rect->pivot = {0.5f, 0.5f};
+    rect->sizeDelta = {size, size};
+    o->transform().SetLocalPosition({centre, 0.0f});
+    UiImage* image = o->AddComponent<UiImage>();
+    image->sprite = "icon_glow";
+    image->color = kGlow;
+    o->SetActive(false);
+    return image;
+  }
+  // A pulse of `glow` carried by `owner` (which stays shown).
+  PulseUI* Pulse(GameObject& owner, UiImage* glow, float time, float scale) {
+    PulseUI* pulse = owner.AddComponent<PulseUI>();
+    pulse->pulseImage = glow;
+    pulse->imageTransform = glow->gameObject().GetComponent<RectTransform>();
+    pulse->animTime = time;
+    pulse->imageScale = scale;
+    return pulse;
+  }
   MenuSlide* Slide(GameObject& panel, glm::vec3 amount, bool startOpen) {
     MenuSlide* slide = panel.AddComponent<MenuSlide>();
     slide->menu = panel.GetComponent<RectTransform>();
@@ -188,7 +233,7 @@ class Composer {
     Solutions();
     Running();
     Result();
-    Stepper();
+    Menus();
     return screen;
   }
 
@@ -245,7 +290,18 @@ class Composer {
       tracker->finishZoneMat = zone->second;
     for (const Handle<LevelPack>& each : screen.level.builder->levelPacks)
       if (each && each->vehicleReward != -1) tracker->packUnlocks.push_back(each);
+    // The award dings and the win and new-car clips; the content ships no sounds of its own.
+    tracker->completeSound = GameObject::Create("AwardDing", &tracker->transform())->AddComponent<AudioSource>();
+    tracker->winLoseSounds = GameObject::Create("WinSounds", &tracker->transform())->AddComponent<AudioSource>();
+    tracker->UseDefaultSounds();
     screen.tracker = tracker;
+    // Each road builds up to the sound of the scanner.
+    if (ScanEffect* scanner = screen.level.scanner) {
+      AudioSource* sweep = scanner->gameObject().AddComponent<AudioSource>();
+      sweep->clip = SynthScanSweep();
+      sweep->SetVolume(kScanVolume);
+      scanner->soundSource = sweep;
+    }
 
     SelectVehicle* selector = GameObject::Create("SelectVehicle")->AddComponent<SelectVehicle>();
     selector->controller = catalogue;
@@ -296,11 +352,15 @@ class Composer {
     GameObject* canvasObject = ui.Panel("Canvas", nullptr, {0, 0}, {kCanvasWidth, kCanvasHeight});
     screen.canvas = canvasObject->GetComponent<RectTransform>();
     root = &canvasObject->transform();
+    // The level screen's editing controls, which make way for the menus.
+    GameObject* editing = ui.Panel("LevelScreen", root, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    editing->AddComponent<CanvasHolder>()->fill = true;
+    editorRoot = &editing->transform();
   }
 
   // Top left: the road's name and its goals; it slides up out of the way during a run.
   void Goals() {
-    GameObject* panel = ui.Box("GoalsPanel", Pinned(root, {0, 1}), {12, 602}, {430, 106}, kPanel, 10);
+    GameObject* panel = ui.Box("GoalsPanel", Pinned(editorRoot, {0, 1}), {12, 602}, {430, 106}, kPanel, 10);
     code->goalSlide = ui.Slide(*panel, {0, 140, 0}, true);
     Transform* p = &panel->transform();
     roadTitle = ui.Label("RoadTitle", p, {14, 72}, {400, 28}, "", 22, kWhite);
@@ -315,7 +375,7 @@ class Composer {
 
   // Left: the program list with its clear control; it slides out to the left during a run.
   void Editor() {
-    GameObject* panel = ui.Box("ProgramPanel", Pinned(root, {0, 1}), {12, 156}, {300, 436}, kPanel, 10);
+    GameObject* panel = ui.Box("ProgramPanel", Pinned(editorRoot, {0, 1}), {12, 156}, {300, 436}, kPanel, 10);
     code->menuSlide = ui.Slide(*panel, {-330, 0, 0}, true);
     Transform* p = &panel->transform();
     ui.Label("ProgramTitle", p, {14, 400}, {180, 28}, "PROGRAM", 20, kWhite);
@@ -375,7 +435,7 @@ class Composer {
   // Bottom: the command being composed. The type buttons and the type display serve both the
   // adding panel and the editing panel.
   void Composing() {
-    GameObject* composer = ui.Box("Composer", Pinned(root, {0.5f, 0}), {324, 12}, {772, 132}, kPanel, 10);
+    GameObject* composer = ui.Box("Composer", Pinned(editorRoot, {0.5f, 0}), {324, 12}, {772, 132}, kPanel, 10);
     Transform* c = &composer->transform();
     GameObject* highlight = ui.Panel("TypeHighlight", c, {0, 0}, {132, 44});
     highlight->AddComponent<WidgetStyle>()->outline = kWhite;
@@ -423,11 +483,14 @@ class Composer {
     edit->SetActive(false);
 
     // Right of the composer: play.
-    Button* play = ui.Action("PlayButton", Pinned(root, {1, 0}), {1108, 12}, {160, 132}, "", kGo, 26);
+    Button* play = ui.Action("PlayButton", Pinned(editorRoot, {1, 0}), {1108, 12}, {160, 132}, "", kGo, 26);
     ui.Symbol("PlaySymbol", &play->transform(), {56, 52}, 48, "icon_play");
     ui.Label("PlayCaption", &play->transform(), {0, 12}, {160, 36}, "PLAY", 24, kWhite, {0.5f, 0.5f});
     play->onClick.AddListener(code, &CarCode::StartProgram);
     panels->playButton = &play->gameObject();
+    // Top right: to the level selection.
+    roadsButton = ui.Action("RoadsButton", Pinned(editorRoot, {1, 1}), {1108, 652}, {160, 56}, "Roads", kButton, 20);
+    panels->roadsButton = &roadsButton->gameObject();
 
     GameObject* warning = ui.Box("EmptyProgramWarning", Pinned(root, {0.5f, 0.5f}), {440, 330}, {400, 70}, kStop, 10);
     ui.Label("WarningText", &warning->transform(), {0, 0}, {400, 70}, "Add a command to your program first", 18,
@@ -470,7 +533,7 @@ class Composer {
   // Right: the saved solutions of the road, when it has any.
   void Solutions() {
     // The holder hides the menu while a run plays, without disturbing the menu's own slides.
-    GameObject* holder = ui.Panel("SolutionsHolder", root, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    GameObject* holder = ui.Panel("SolutionsHolder", editorRoot, {0, 0}, {kCanvasWidth, kCanvasHeight});
     holder->AddComponent<CanvasHolder>()->anchor = {1.0f, 0.5f};
     panels->solutionsHolder = holder;
     GameObject* menu = ui.Box("SolutionsMenu", &holder->transform(), {1060, 230}, {208, 300}, kPanel, 10);
@@ -557,36 +620,52 @@ class Composer {
     screen.tracker->failedMessage = failed;
   }
 
-  // The result screen: it rises from below the screen when the road is completed.
+  // One goal of a road: its award icon and its line.
+  void GoalRow(Transform* parent, const std::string& name, glm::vec2 at, float width, int fontSize,
+               Handle<UiImage>& icon, Handle<Text>& line) {
+    icon = ui.Symbol(name + "Icon", parent, at, 36, "icon_star", kNoAward);
+    line = ui.Label(name + "Line", parent, at + glm::vec2(46, 0), {width, 36}, "", fontSize, kNoAwardText);
+  }
+
+  // The result screen: it rises from below the screen when the road is completed, and reveals
+  // the awards the run earned one by one.
   void Result() {
-    GameObject* result = ui.Box("ResultScreen", Pinned(root, {0.5f, 0.5f}), {390, -420}, {500, 330}, kPanel, 14);
+    // Nearly opaque: the finish gate stands right behind it.
+    GameObject* result = ui.Box("ResultScreen", Pinned(root, {0.5f, 0.5f}), {390, -470}, {500, 400},
+                                {kPanel.r, kPanel.g, kPanel.b, 0.95f}, 14);
     GameTracker* tracker = screen.tracker;
-    tracker->menuSlide = ui.Slide(*result, {0, 620, 0}, false);
+    tracker->menuSlide = ui.Slide(*result, {0, 630, 0}, false);
     Transform* r = &result->transform();
-    ui.Label("ResultHeading", r, {0, 282}, {500, 40}, "ROAD COMPLETE", 30, kGold, {0.5f, 0.5f});
-    tracker->levelTitle = ui.Label("ResultRoad", r, {0, 250}, {500, 30}, "", 20, kWhite, {0.5f, 0.5f});
-    const char* captions[] = {"Completed", "Time goal", "Command goal"};
-    Handle<UiImage>* stars[] = {&controls->award1, &controls->award2, &controls->award3};
+    ui.Label("ResultHeading", r, {0, 352}, {500, 40}, "ROAD COMPLETE", 30, kGold, {0.5f, 0.5f});
+    tracker->levelTitle = ui.Label("ResultRoad", r, {0, 322}, {500, 30}, "", 20, kWhite, {0.5f, 0.5f});
+    Handle<Text>* lines[] = {&tracker->completeGoal, &tracker->timeGoal, &tracker->commandGoal};
+    Handle<UiImage>* icons[] = {&tracker->award1, &tracker->award2, &tracker->award3};
+    Handle<PulseUI>* pulses[] = {&tracker->pulseComplete, &tracker->pulseTime, &tracker->pulseCommands};
     for (int i = 0; i < 3; ++i) {
-      const float x = 60.0f + 140.0f * static_cast<float>(i);
-      *stars[i] = ui.Symbol("Award" + std::to_string(i + 1), r, {x + 30, 170}, 60, "icon_star", kGold);
-      ui.Label("AwardCaption", r, {x, 148}, {120, 22}, captions[i], 14, kMuted, {0.5f, 0.5f});
+      const std::string n = std::to_string(i + 1);
+      const glm::vec2 at{60.0f, 266.0f - 46.0f * static_cast<float>(i)};
+      GoalRow(r, "ResultGoal" + n, at, 360, 18, *icons[i], *lines[i]);
+      icons[i]->Get()->gameObject().name = "Award" + n;
+      UiImage* glow = ui.Glow("AwardGlow" + n, r, at + glm::vec2(18, 18), 64);
+      *pulses[i] = ui.Pulse(icons[i]->Get()->gameObject(), glow, kAwardPulseTime, kAwardPulseScale);
     }
-    ui.Label("ResultTimeCaption", r, {60, 110}, {100, 30}, "Time", 18, kMuted);
-    tracker->time = ui.Label("ResultTime", r, {160, 110}, {110, 30}, "", 22, kWhite);
-    tracker->newTime = ui.Box("NewTime", r, {280, 112}, {150, 26}, kGold, 6);
+    ui.Label("ResultTimeCaption", r, {60, 116}, {100, 30}, "Time", 18, kMuted);
+    tracker->time = ui.Label("ResultTime", r, {170, 116}, {110, 30}, "", 22, kWhite);
+    tracker->newTime = ui.Box("NewTime", r, {290, 118}, {150, 26}, kGold, 6);
     ui.Label("NewTimeText", &tracker->newTime->transform(), {0, 0}, {150, 26}, "New best time", 14,
              {0.1f, 0.1f, 0.1f, 1}, {0.5f, 0.5f});
-    ui.Label("ResultCommandsCaption", r, {60, 76}, {100, 30}, "Commands", 18, kMuted);
-    tracker->commands = ui.Label("ResultCommands", r, {160, 76}, {110, 30}, "", 22, kWhite);
-    tracker->newCommands = ui.Box("NewCommands", r, {280, 78}, {150, 26}, kGold, 6);
+    ui.Label("ResultCommandsCaption", r, {60, 82}, {110, 30}, "Commands", 18, kMuted);
+    tracker->commands = ui.Label("ResultCommands", r, {170, 82}, {110, 30}, "", 22, kWhite);
+    tracker->newCommands = ui.Box("NewCommands", r, {290, 84}, {150, 26}, kGold, 6);
     ui.Label("NewCommandsText", &tracker->newCommands->transform(), {0, 0}, {150, 26}, "New least", 14,
              {0.1f, 0.1f, 0.1f, 1}, {0.5f, 0.5f});
     tracker->newTime->SetActive(false);
     tracker->newCommands->SetActive(false);
-    Button* retry = ui.Action("RetryButton", r, {40, 16}, {200, 48}, "Retry", kButton, 20);
+    Button* retry = ui.Action("RetryButton", r, {24, 16}, {140, 48}, "Retry", kButton, 20);
     retry->onClick.AddListener(controls, &RunControls::Retry);
-    Button* next = ui.Action("NextButton", r, {260, 16}, {200, 48}, "Next road", kGo, 20);
+    Button* roads = ui.Action("ResultRoadsButton", r, {180, 16}, {140, 48}, "Roads", kButton, 20);
+    roads->onClick.AddListener(controls, &RunControls::Menu);
+    Button* next = ui.Action("NextButton", r, {336, 16}, {140, 48}, "Next road", kGo, 20);
     next->onClick.AddListener(controls, &RunControls::Next);
     tracker->nextButton = &next->gameObject();
     result->SetActive(false);
@@ -605,35 +684,31 @@ class Composer {
     unlock->SetActive(false);
   }
 
-  // Top right: stepping through roads and packs, plainly marked as the stand-in it is.
-  void Stepper() {
-    GameObject* panel = ui.Box("RoadSelect", Pinned(root, {1, 1}), {800, 620}, {468, 88}, kPanel, 10);
-    Transform* p = &panel->transform();
-    ui.Label("RoadSelectCaption", p, {12, 62}, {450, 22}, "Road select (stand-in)   keys: N / P, Shift for packs",
-             13, kMuted);
-    RoadStepper* stepper = panel->AddComponent<RoadStepper>();
-    stepper->trackBuilder = screen.level.builder;
-    stepper->runner = code;
-    stepper->tracker = screen.tracker;
-    stepper->selector = screen.selector;
-    stepper->catalogue = catalogue;
-    stepper->runCamera = screen.runCamera;
-    stepper->levelCam = levelCam;
-    stepper->resultSlide = screen.tracker->menuSlide;
-    stepper->playerVehicle = catalogue->selectedVehicle;
-    stepper->label = ui.Label("RoadSelectLabel", p, {50, 8}, {300, 50}, "", 16, kWhite, {0.5f, 0.5f});
-    Button* previousPack = ui.Action("PreviousPack", p, {10, 32}, {36, 24}, "<<", kButton, 14);
-    previousPack->onClick.AddBoundListener(stepper, [](RoadStepper& s) { s.StepPack(-1); });
-    Button* previousRoad = ui.Action("PreviousRoad", p, {10, 6}, {36, 24}, "<", kButton, 14);
-    previousRoad->onClick.AddBoundListener(stepper, [](RoadStepper& s) { s.StepRoad(-1); });
-    Button* nextPack = ui.Action("NextPack", p, {354, 32}, {36, 24}, ">>", kButton, 14);
-    nextPack->onClick.AddBoundListener(stepper, [](RoadStepper& s) { s.StepPack(1); });
-    Button* nextRoad = ui.Action("NextRoad", p, {354, 6}, {36, 24}, ">", kButton, 14);
-    nextRoad->onClick.AddBoundListener(stepper, [](RoadStepper& s) { s.StepRoad(1); });
-    ui.Label("StepKeys", p, {396, 6}, {66, 50}, "road\npack", 12, kMuted);
-    screen.stepper = stepper;
-    controls->stepper = stepper;
-    ScreenLabels* shown = panel->AddComponent<ScreenLabels>();
+  // The menus between roads: the award total, the level selection and the pack choice, on the
+  // left beside the road shown in the world.
+  void Menus() {
+    GameObject* menus = ui.Panel("Menus", root, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    // Hidden before anything is put in, so nothing under it starts before it is first shown.
+    menus->SetActive(false);
+    menus->AddComponent<CanvasHolder>()->fill = true;
+    Transform* m = &menus->transform();
+    menu = root->gameObject().AddComponent<LevelMenu>();
+    menu->trackBuilder = screen.level.builder;
+    menu->runner = code;
+    menu->tracker = screen.tracker;
+    menu->runCamera = screen.runCamera;
+    menu->levelCam = levelCam;
+    menu->selectVehicle = screen.selector;
+    menu->menus = menus;
+    menu->levelScreen = &editorRoot->gameObject();
+    screen.menu = menu;
+    controls->menu = menu;
+    roadsButton->onClick.AddListener(menu, &LevelMenu::OpenRoads);
+    AwardTotal(Pinned(m, {1, 1}));
+    RoadChoice(Pinned(m, {0, 1}));
+    PackChoice(Pinned(m, {0, 1}));
+
+    ScreenLabels* shown = root->gameObject().AddComponent<ScreenLabels>();
     shown->trackBuilder = screen.level.builder;
     shown->runner = code;
     shown->roadTitle = roadTitle;
@@ -644,10 +719,140 @@ class Composer {
     shown->catalogue = catalogue;
   }
 
+  // Top right: the player's award total, announced with a jingle and a glow when it has grown.
+  void AwardTotal(Transform* parent) {
+    GameObject* total = ui.Box("AwardsTotal", parent, {1108, 652}, {160, 56}, kPanel, 10);
+    Transform* t = &total->transform();
+    UiImage* star = ui.Symbol("AwardsStar", t, {10, 8}, 40, "icon_star", kGold);
+    UiImage* glow = ui.Glow("AwardsGlow", t, {30, 28}, 72);
+    AwardsDisplay* display = total->AddComponent<AwardsDisplay>();
+    display->awardText = ui.Label("AwardsCount", t, {58, 0}, {94, 56}, "0", 26, kWhite);
+    display->awardPulse = ui.Pulse(star->gameObject(), glow, 0.8f, 1.2f);
+    AudioSource* jingle = total->AddComponent<AudioSource>();
+    jingle->clip = SynthWinJingle();
+    jingle->SetVolume(kMenuSoundVolume);
+    display->jingleSource = jingle;
+  }
+
+  // The level selection: the road's name and place in its pack, the records, the goals with
+  // their awards, the ring of roads, and the ways on.
+  void RoadChoice(Transform* parent) {
+    GameObject* panel = ui.Box("LevelSelectPanel", parent, {12, 12}, {300, 696}, kPanel, 10);
+    Transform* p = &panel->transform();
+    LevelSelect* select = panel->AddComponent<LevelSelect>();
+    select->trackBuilder = screen.level.builder;
+    select->carCode = code;
+    select->selectVehicle = screen.selector;
+    select->selectCam = screen.runCamera;
+    select->targetCam = levelCam;
+    select->levelViewCam = screen.level.camera;
+    select->noAwardTextColor = kNoAwardText;
+    select->noAwardColor = kNoAward;
+    select->awardColor = kGold;
+    ui.Label("LevelSelectHeading", p, {14, 652}, {272, 32}, "CHOOSE A ROAD", 15, kMuted);
+    select->levelTitle = ui.Label("LevelTitle", p, {14, 612}, {272, 40}, "", 26, kWhite);
+    Button* previous = ui.Action("PreviousRoad", p, {14, 556}, {52, 48}, "<", kButton, 24);
+    previous->onClick.AddBoundListener(menu, [](LevelMenu& each) { each.StepRoad(-1); });
+    menu->packLabel = ui.Label("PackLabel", p, {70, 556}, {160, 48}, "", 15, kMuted, {0.5f, 0.5f});
+    Button* next = ui.Action("NextRoad", p, {234, 556}, {52, 48}, ">", kButton, 24);
+    next->onClick.AddBoundListener(menu, [](LevelMenu& each) { each.StepRoad(1); });
+    ui.Label("BestTimeCaption", p, {14, 508}, {150, 30}, "Best time", 17, kMuted);
+    select->bestTime = ui.Label("BestTime", p, {164, 508}, {122, 30}, "", 19, kWhite, {1.0f, 0.5f});
+    ui.Label("LeastCommandsCaption", p, {14, 474}, {150, 30}, "Least commands", 17, kMuted);
+    select->leastCommands = ui.Label("LeastCommands", p, {164, 474}, {122, 30}, "", 19, kWhite, {1.0f, 0.5f});
+    ui.Label("GoalsHeading", p, {14, 428}, {272, 28}, "GOALS", 15, kMuted);
+    GoalRow(p, "SelectGoal1", {14, 384}, 226, 15, select->award1, select->completeGoal);
+    GoalRow(p, "SelectGoal2", {14, 340}, 226, 15, select->award2, select->timeGoal);
+    GoalRow(p, "SelectGoal3", {14, 296}, 226, 15, select->award3, select->commandGoal);
+    select->completeGoal->text = "Complete the road";
+    ui.Label("VehicleCaption", p, {14, 236}, {272, 26}, "CAR", 15, kMuted);
+    menu->vehicleLabel = ui.Label("VehicleLine", p, {14, 200}, {272, 34}, "", 18, kWhite);
+    menu->catalogue = catalogue;
+    Button* play = ui.Action("PlayRoadButton", p, {14, 96}, {272, 64}, "Play this road", kGo, 22);
+    play->onClick.AddListener(menu, &LevelMenu::PlayRoad);
+    Button* packs = ui.Action("PacksButton", p, {14, 24}, {272, 52}, "Level packs", kButton, 18);
+    packs->onClick.AddListener(menu, &LevelMenu::OpenPacks);
+    screen.select = select;
+    screen.tracker->levelSelect = select;
+    menu->select = select;
+    menu->roadChoice = panel;
+  }
+
+  // The pack choice: a button per pack, each under its padlock until the player's awards reach
+  // the pack's requirement.
+  void PackChoice(Transform* parent) {
+    GameObject* panel = ui.Box("PackChoice", parent, {12, 12}, {300, 696}, kPanel, 10);
+    Transform* p = &panel->transform();
+    ui.Label("PackChoiceHeading", p, {14, 652}, {272, 32}, "LEVEL PACKS", 15, kMuted);
+    const std::vector<Handle<LevelPack>>& packs = screen.level.builder->levelPacks;
+    for (std::size_t i = 0; i < packs.size(); ++i) {
+      if (!packs[i]) continue;
+      PackButton(p, packs[i], static_cast<int>(i), {14.0f, 528.0f - 124.0f * static_cast<float>(i)});
+    }
+    Button* back = ui.Action("BackToRoads", p, {14, 24}, {272, 52}, "Back", kButton, 18);
+    back->onClick.AddListener(menu, &LevelMenu::OpenRoads);
+    panel->SetActive(false);
+    menu->packChoice = panel;
+  }
+
+  void PackButton(Transform* parent, const Handle<LevelPack>& packHandle, int index, glm::vec2 at) {
+    const LevelPack& pack = *packHandle.Get();
+    const std::string n = std::to_string(index + 1);
+    const glm::vec2 size{272, 112};
+    Button* button = ui.Action("PackButton" + n, parent, at, size, "", kPanelLight);
+    button->onClick.AddBoundListener(menu, [index](LevelMenu& each) { each.ChoosePack(index); });
+    // The cover slides up out of the card and vanishes at its top edge.
+    button->gameObject().AddComponent<ClipChildren>();
+    WidgetStyle* card = button->gameObject().GetComponent<WidgetStyle>();
+    card->outlineWidth = 3.0f;
+    menu->packCards.resize(static_cast<std::size_t>(index) + 1);
+    menu->packCards[static_cast<std::size_t>(index)] = card;
+    Transform* b = &button->transform();
+    ui.Label("PackName", b, {14, 68}, {244, 34}, pack.packName, 21, kWhite);
+    ui.Label("PackRoads", b, {14, 44}, {244, 24}, std::to_string(pack.levels.size()) + " roads", 14, kMuted);
+    GameObject* awards = ui.Panel("PackAwards", b, {14, 8}, {160, 32});
+    ui.Symbol("PackAwardsStar", &awards->transform(), {0, 2}, 28, "icon_star", kGold);
+    LevelPackLock* lock = button->gameObject().AddComponent<LevelPackLock>();
+    lock->pack = packHandle;
+    lock->awards = ui.Label("PackAwardsText", &awards->transform(), {36, 0}, {120, 32}, "", 18, kWhite);
+    lock->packAwards = awards;
+    awards->SetActive(false);
+
+    GameObject* mask = ui.Box("PackLockMask", b, {0, 0}, size, {0.05f, 0.06f, 0.09f, 1.0f}, 6);
+    Transform* k = &mask->transform();
+    GameObject* padlock = ui.Panel("Padlock", k, {22, 28}, {56, 56});
+    lock->lockImage = padlock;
+    lock->startPos = padlock->transform().LocalPosition();
+    lock->lockedImage = &ui.Symbol("PadlockClosed", &padlock->transform(), {0, 0}, 56, "icon_lock", kMuted)->gameObject();
+    GameObject* open = &ui.Symbol("PadlockOpen", &padlock->transform(), {0, 0}, 56, "icon_unlock", kGold)->gameObject();
+    open->SetActive(false);
+    lock->unlockedImage = open;
+    ui.Label("PackLockName", k, {96, 70}, {170, 30}, pack.packName, 17, kMuted);
+    lock->unlockAwards = ui.Label("PackRequirement", k, {96, 36}, {170, 34}, "", 24, kWhite);
+    ui.Label("PackLockHint", k, {96, 10}, {170, 24}, "awards to unlock", 13, kMuted);
+    lock->lockMask = mask;
+    lock->button = button;
+    button->interactable = false;
+    lock->shakeAmount = kLockShake;
+    lock->shakeSpeed = kLockShakeSpeed;
+    lock->fallTime = kLockFallTime;
+    lock->fallAnim = {250.0f, 700.0f, 1400.0f};
+    // The padlock rattles as it starts to shake.
+    LockSound* rattle = button->gameObject().AddComponent<LockSound>();
+    rattle->lock = lock;
+    AudioSource* sound = button->gameObject().AddComponent<AudioSource>();
+    sound->clip = SynthThump("padlock_rattle", 880.0f, 0.35f, 0.7f, 41 + index);
+    sound->SetVolume(kMenuSoundVolume);
+    rattle->sound = sound;
+  }
+
   const GameContent& content;
   GameScreen screen;
   Ui ui;
   Transform* root = nullptr;
+  Transform* editorRoot = nullptr;
+  Button* roadsButton = nullptr;
+  LevelMenu* menu = nullptr;
   std::vector<std::pair<std::pair<Transform*, glm::vec2>, Transform*>> holders;
   GameObject* runnerObject = nullptr;
   CarCode* code = nullptr;
@@ -684,7 +889,10 @@ void OpenGameScreen(GameScreen& screen) {
   // builds the restored selection as a newly shown road, revealed and framed, last.
   screen.level.builder->gameObject().SetActive(true);
   screen.runner->gameObject().SetActive(true);
-  screen.stepper->ApplyVehicle();
+  // The level selection starts hidden; the result screen copies its lines from the first run on,
+  // and a road's forced vehicle is the one that runs.
+  screen.select->SetInfo();
+  screen.menu->HideDisplayModel();
 }
 
 int StartingVehicle(const GameContent& content) {

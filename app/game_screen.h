@@ -1,6 +1,7 @@
 #pragma once
 // The game's level screen as the window shows it: the road catalogue, track builder, framing
-// camera and scan effect composed from content; the program runner with its editor panels,
+// camera and scan effect (with its sound) composed from content; the menus between roads (pack
+// choice behind award locks, level selection, award total); the program runner with its editor panels,
 // program list, solution tiles and current-command display; the run tracker with its live
 // displays, failure banner and result screen; the run camera, the vehicle selection's display
 // model and the template car. Composed headless (no GL context needed), so tests drive it
@@ -17,6 +18,7 @@ namespace voltrix {
 class CamFollow;
 class CarCode;
 class GameTracker;
+class LevelSelect;
 class SceneCreator;
 class SelectVehicle;
 
@@ -36,7 +38,9 @@ struct GameScreen {
   CamFollow* runCamera = nullptr;
   SelectVehicle* selector = nullptr;
   GameObject* templateCar = nullptr;
-  RoadStepper* stepper = nullptr;
+  /// The level selection, and the menus around it (pack choice, award total).
+  LevelSelect* select = nullptr;
+  LevelMenu* menu = nullptr;
   RectTransform* canvas = nullptr;
 };
 
@@ -45,7 +49,8 @@ struct GameScreen {
 GameScreen ComposeGameScreen(const GameContent& content);
 
 /// Starts the screen: the track builder restores the last selected road and builds it for
-/// display, the runner sets itself up for editing.
+/// display, the runner sets itself up for editing, the level selection fills itself for that
+/// road (and puts in its forced vehicle).
 void OpenGameScreen(GameScreen& screen);
 
 /// The vehicle a new player starts with: the stored "SelectedVehicle" when it names one, else

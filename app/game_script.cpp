@@ -22,11 +22,16 @@ std::optional<KeyAction> KeyActionNamed(const std::string& name) {
 
 void ApplyKeyAction(GameScreen& screen, KeyAction action) {
   switch (action) {
-    case KeyAction::NextRoad: screen.stepper->StepRoad(1); break;
-    case KeyAction::PreviousRoad: screen.stepper->StepRoad(-1); break;
-    case KeyAction::NextPack: screen.stepper->StepPack(1); break;
-    case KeyAction::PreviousPack: screen.stepper->StepPack(-1); break;
+    case KeyAction::NextRoad: screen.menu->StepRoad(1); break;
+    case KeyAction::PreviousRoad: screen.menu->StepRoad(-1); break;
+    case KeyAction::NextPack: screen.menu->StepPack(1); break;
+    case KeyAction::PreviousPack: screen.menu->StepPack(-1); break;
     case KeyAction::PlayOrStop: {
+      // In the menus the key plays the road shown.
+      if (screen.menu->InMenus()) {
+        screen.menu->PlayRoad();
+        break;
+      }
       CarCode& code = *screen.runner;
       // A finished run waits on its result screen, whose own controls decide what comes next.
       if (!code.Enabled()) break;

@@ -6,7 +6,8 @@
 //   <frame> click <x> <y>            a click at window pixel (x, y), from the top left
 //   <frame> press <ButtonName>       a click on the named button where it is shown
 //   <frame> wheel <x> <y> <turns>    the wheel turned over window pixel (x, y)
-//   <frame> key <Key>                N, P, Shift+N, Shift+P (roads and packs), Space (play/stop)
+//   <frame> key <Key>                N, P, Shift+N, Shift+P (roads and packs), Space (play/stop,
+//                                    or in the menus: play the road shown)
 //   <frame> shot <file.png>          a picture of that frame, as drawn
 //
 // Frames count from 1; an event at frame F happens just before frame F runs.
@@ -26,8 +27,8 @@ enum class KeyAction { NextRoad, PreviousRoad, NextPack, PreviousPack, PlayOrSto
 /// The action of a key's script name ("N", "Shift+P", "Space"), or none.
 std::optional<KeyAction> KeyActionNamed(const std::string& name);
 
-/// Does what the key does: steps the road or pack, or starts a run while editing and stops one
-/// while it runs.
+/// Does what the key does: steps the road or pack (the next pack the player may enter), starts a
+/// run while editing and stops one while it runs, or in the menus plays the road shown.
 void ApplyKeyAction(GameScreen& screen, KeyAction action);
 
 /// One scripted event.

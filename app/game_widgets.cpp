@@ -43,8 +43,8 @@ CanvasRect CanvasRect::Intersect(const CanvasRect& other) const {
 
 namespace {
 
-void LayOutChildren(const Transform& parent, const glm::vec2& pivot, const CanvasRect& clip,
-                    std::vector<WidgetBox>& out) {
+void LayOutChildren(const Transform& parent, const glm::vec2& pivot, const glm::vec2& scale,
+                    const CanvasRect& clip, std::vector<WidgetBox>& out) {
   for (std::size_t i = 0; i < parent.ChildCount(); ++i) {
     const Transform* child = parent.GetChild(i);
     GameObject& object = child->gameObject();
@@ -52,14 +52,15 @@ void LayOutChildren(const Transform& parent, const glm::vec2& pivot, const Canva
     const RectTransform* rect = object.GetComponent<RectTransform>();
     // Objects without a rectangle are not part of the interface, nor is anything under them.
     if (!rect) continue;
-    const glm::vec2 at = pivot + glm::vec2(child->LocalPosition());
-    const UiRect own = rect->Rect();
-    WidgetBox box{&object, {at + own.min, at + own.min + own.size}, clip};
+    const glm::vec2 at = pivot + glm::vec2(child->LocalPosition()) * scale;
+    const glm::vec2 own = scale * glm::vec2(child->LocalScale());
+    const UiRect r = rect->Rect();
+    WidgetBox box{&object, {at + r.min * own, at + (r.min + r.size) * own}, clip, own};
     out.push_back(box);
     // A scroll view shows its content only inside its own rectangle.
     CanvasRect inner = clip;
-    if (object.GetComponent<ScrollRect>()) inner = clip.Intersect(box.rect);
-    LayOutChildren(*child, at, inner, out);
+    if (object.GetComponent<ScrollRect>() || object.GetComponent<ClipChildren>()) inner = clip.Intersect(box.rect);
+    LayOutChildren(*child, at, own, inner, out);
   }
 }
 
@@ -81,7 +82,7 @@ std::vector<WidgetBox> LayOut(RectTransform& canvas) {
   const glm::vec2 pivot = -rect.min;
   const CanvasRect whole{{0.0f, 0.0f}, rect.size};
   out.push_back({&root, whole, whole});
-  LayOutChildren(canvas.transform(), pivot, whole, out);
+  LayOutChildren(canvas.transform(), pivot, glm::vec2(1.0f), whole, out);
   return out;
 }
 
@@ -288,7 +289,35 @@ bool DrawSymbol(ImDrawList& list, const std::string& sprite, ImVec2 a, ImVec2 b,
       const float radius = k % 2 == 0 ? 1.0f : 0.45f;
       points[k] = at(std::cos(angle) * radius, std::sin(angle) * radius);
     }
+    // The fan's triangles share edges; smoothing each edge on its own would draw a faint seam
+    // along every one of them.
+    const ImDrawListFlags flags = list.Flags;
+    list.Flags &= ~ImDrawListFlags_AntiAliasedFill;
     for (int k = 0; k < 10; ++k) list.AddTriangleFilled(c, points[k], points[(k + 1) % 10], colour);
+    list.Flags = flags;
+  } else if (sprite == "icon_lock" || sprite == "icon_unlock") {
+    // A padlock: the body, a keyhole, and the shackle, raised and swung open when unlocked.
+    const ImU32 hole = IM_COL32(20, 22, 28, 255);
+    list.AddRectFilled(at(-0.75f, -0.05f), at(0.75f, 0.95f), colour, size * 0.06f);
+    list.AddCircleFilled(at(0.0f, 0.35f), r * 0.16f, hole);
+    list.AddRectFilled(at(-0.06f, 0.35f), at(0.06f, 0.7f), hole);
+    const bool open = sprite == "icon_unlock";
+    const ImVec2 centre = open ? at(0.45f, -0.45f) : at(0.0f, -0.15f);
+    const float radius = r * 0.48f;
+    list.PathArcTo(centre, radius, 3.1415927f, 6.2831853f, 16);
+    list.PathStroke(colour, 0, line);
+    list.AddLine(ImVec2(centre.x - radius, centre.y), ImVec2(centre.x - radius, open ? centre.y + r * 0.1f : c.y),
+                 colour, line);
+    list.AddLine(ImVec2(centre.x + radius, centre.y), ImVec2(centre.x + radius, c.y), colour, line);
+  } else if (sprite == "icon_glow") {
+    // A soft disc: rings of falling opacity, brightest at the middle.
+    ImVec4 tint = ImGui::ColorConvertU32ToFloat4(colour);
+    const float alpha = tint.w;
+    for (int k = 6; k >= 1; --k) {
+      const float f = static_cast<float>(k) / 6.0f;
+      tint.w = alpha * (1.0f - f) * 0.5f + alpha * 0.08f;
+      list.AddCircleFilled(c, size * 0.5f * f, ImGui::ColorConvertFloat4ToU32(tint), 32);
+    }
   } else {
     return false;
   }
@@ -298,7 +327,7 @@ bool DrawSymbol(ImDrawList& list, const std::string& sprite, ImVec2 a, ImVec2 b,
 void DrawText(ImDrawList& list, ImFont* font, const WidgetBox& box, const Text& label, ImVec2 a,
               ImVec2 b, float scale) {
   if (label.text.empty()) return;
-  const float size = static_cast<float>(label.fontSize) * scale;
+  const float size = static_cast<float>(label.fontSize) * scale * box.scale.y;
   const std::vector<TextRun> runs = ParseMarkup(label.text, label.color);
   float width = 0.0f;
   for (const TextRun& run : runs) width += font->CalcTextSizeA(size, 1e9f, 0.0f, run.text.c_str()).x;

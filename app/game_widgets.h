@@ -48,6 +48,14 @@ class WidgetStyle final : public Component {
   }
 };
 
+/// Shows the element's children only inside its own rectangle, as a scroll view does its
+/// content (a cover sliding out of a card vanishes at the card's edge).
+class ClipChildren final : public Component {
+ public:
+  VOLTRIX_COMPONENT(ClipChildren)
+  void VisitFields(FieldVisitor&) override {}
+};
+
 /// Keeps a group of elements at one side or corner of its parent as the parent changes size
 /// (a wider or taller window): the holder keeps its own size and sits at `anchor` within the
 /// parent, or fills the parent. Its pivot must be its lower-left corner, as must the parent's.
@@ -88,11 +96,15 @@ struct WidgetBox {
   GameObject* object = nullptr;
   CanvasRect rect;
   CanvasRect clip;
+  /// The element's scale on the canvas (its own local scale times its parents'): a growing
+  /// pulse grows its rectangle about its pivot, and its text with it.
+  glm::vec2 scale{1.0f};
 };
 
 /// Every element under `canvas` (the canvas included) that is active in the hierarchy, in
 /// drawing order (parents before children, children in child order), with its rectangle in
-/// the canvas's own coordinates (origin at its lower-left corner).
+/// the canvas's own coordinates (origin at its lower-left corner), scaled about its pivot by
+/// its own and its parents' local scales.
 std::vector<WidgetBox> LayOut(RectTransform& canvas);
 
 /// The control a pointer at `point` reaches: the topmost element that catches pointers (an
@@ -154,7 +166,7 @@ class WidgetInput {
 };
 
 /// Draws every element of `boxes` into `list` through `view`: images as (rounded) rectangles
-/// or symbols, labels with their markup, sliders as a track with a fill and a knob.
+/// or symbols (command types, run controls, stars, padlocks, a soft glow), labels with their markup, sliders as a track with a fill and a knob.
 void DrawWidgets(const std::vector<WidgetBox>& boxes, const CanvasView& view, ImDrawList& list,
                  ImFont* font);
 

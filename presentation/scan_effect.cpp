@@ -1,7 +1,10 @@
 #include "presentation/scan_effect.h"
 
 #include <cassert>
+#include <cmath>
 
+#include "platform/audio/audio_source.h"
+#include "platform/audio/clip_synth.h"
 #include "platform/core/time.h"
 #include "platform/core/transform.h"
 #include "platform/physics/rigid_body.h"
@@ -75,6 +78,10 @@ Routine ScanEffect::Animate(Handle<GameObject> scanObject, float scanStart, floa
   if (scanMat) scanMat->SetFloat(kCutHeight, scanStart);
   object->SetActive(true);
   lastPitch = pitchRandom.Range(minPitch, maxPitch);
+  if (AudioSource* sound = soundSource.Get()) {
+    sound->SetPitch(lastPitch);
+    sound->Play();
+  }
   float scan = scanStart;
   for (;;) {
     if (scan == scanEnd) {
@@ -97,8 +104,34 @@ Routine ScanEffect::Animate(Handle<GameObject> scanObject, float scanStart, floa
 void ScanEffect::VisitFields(FieldVisitor& v) {
   Field(v, "buildGrid", buildGrid);
   Field(v, "gridExpandTime", gridExpandTime);
+  Field(v, "soundSource", soundSource);
   Field(v, "minPitch", minPitch);
   Field(v, "maxPitch", maxPitch);
+}
+
+AudioClipPtr SynthScanSweep(float seconds) {
+  assert(seconds > 0.0f && "a sweep needs a length");
+  const int count = static_cast<int>(std::lround(seconds * static_cast<float>(kSynthSampleRate)));
+  std::vector<float> samples(static_cast<std::size_t>(count));
+  constexpr double kTwoPi = 6.283185307179586;
+  constexpr double kLow = 220.0, kHigh = 1300.0;
+  const double rate = kSynthSampleRate;
+  double phase = 0.0;
+  for (int i = 0; i < count; ++i) {
+    const double t = i / rate;
+    const double f = t / seconds;  // 0..1 through the sweep
+    // An exponential sweep sounds even: each octave takes the same time.
+    const double frequency = kLow * std::pow(kHigh / kLow, f);
+    phase += kTwoPi * frequency / rate;
+    // A few odd harmonics make the buzz of a scanner rather than a pure whistle; a slow
+    // wobble keeps it alive.
+    const double tone = std::sin(phase) + 0.33 * std::sin(3.0 * phase) + 0.14 * std::sin(5.0 * phase);
+    const double wobble = 0.8 + 0.2 * std::sin(kTwoPi * 14.0 * t);
+    const double attack = std::min(1.0, t / 0.04);
+    const double release = std::min(1.0, (seconds - t) / 0.25);
+    samples[static_cast<std::size_t>(i)] = static_cast<float>(0.45 * tone * wobble * attack * release);
+  }
+  return AudioClip::Create("scan_sweep", kSynthSampleRate, std::move(samples));
 }
 
 }  // namespace voltrix

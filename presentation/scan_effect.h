@@ -7,6 +7,7 @@
 // falling cut value is a rising grid.
 #include <vector>
 
+#include "platform/audio/audio_clip.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/routine.h"
@@ -15,6 +16,8 @@
 #include "platform/util/random.h"
 
 namespace voltrix {
+
+class AudioSource;
 
 /// Reveals roads and vehicle models.
 class ScanEffect final : public Component {
@@ -29,11 +32,12 @@ class ScanEffect final : public Component {
   Handle<GameObject> buildGrid;
   /// Set in the scene; not used.
   float gridExpandTime = 0.0f;
-  /// Range of the scan sound's random pitch.
+  /// Plays the scan sound (its clip) from the start of each scan; may be none.
+  Handle<AudioSource> soundSource;
+  /// Range of the scan sound's random pitch (playback rate, 1 = as recorded).
   float minPitch = 0.9f;
   float maxPitch = 1.1f;
-  /// Pitch drawn for the last scan's sound (there is no audio layer yet; the draw is kept so
-  /// the sound can be played at it).
+  /// Pitch drawn for the latest scan's sound.
   float lastPitch = 1.0f;
 
   /// Starts ScanAnimation with the same arguments; `gridScale` has no effect.
@@ -58,5 +62,9 @@ class ScanEffect final : public Component {
                   bool bigMat, bool rigidOnly);
   Random pitchRandom{0x5ca2};
 };
+
+/// The scan sound: a buzzing tone sweeping up from about 220 Hz to 1.3 kHz over `seconds`, with
+/// a soft start and end, the same on every build.
+AudioClipPtr SynthScanSweep(float seconds = 1.2f);
 
 }  // namespace voltrix

@@ -14,10 +14,12 @@
 
 #include "app/game_screen.h"
 #include "app/game_script.h"
+#include "app/game_controls.h"
 #include "app/game_widgets.h"
 #include "app/tests/outside_run.h"
 #include "content/program_content.h"
 #include "levels/track_builder.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
 #include "platform/core/scene.h"
@@ -36,9 +38,11 @@
 #include "platform/widgets/ui_image.h"
 #include "presentation/cam_follow.h"
 #include "presentation/framing_camera.h"
+#include "presentation/level_select.h"
 #include "presentation/menu_slide.h"
 #include "programs/car_code.h"
 #include "runs/game_tracker.h"
+#include "runs/level_pack_lock.h"
 
 namespace voltrix {
 namespace {
@@ -69,6 +73,13 @@ class GameWindow : public ::testing::Test {
     app::OpenGameScreen(screen);
     input = std::make_unique<WidgetInput>(*screen.canvas);
     Settle();
+  }
+
+  /// The shipped content, for settings made before the screen opens.
+  static GameContent Shipped() {
+    const GameContentRead read = LoadGameContent();
+    EXPECT_TRUE(read.content) << read.error;
+    return read.content ? *read.content : GameContent{};
   }
 
   /// Frames until no build is under way and the panels have stopped sliding.
@@ -136,11 +147,9 @@ TEST_F(GameWindow, PlayerSolvesTheFirstRoadThroughTheEditorAndRetries) {
   EXPECT_EQ(Prefs().GetInt("First DriveComplete"), 1);
   EXPECT_EQ(Prefs().GetInt("First DrivetimeAward"), 1);
   EXPECT_EQ(Prefs().GetInt("First DrivecommandAward"), 1);
-  // The result screen's stars show the stored awards.
-  const app::RunControls* controls = screen.canvas->gameObject().GetComponent<app::RunControls>();
-  ASSERT_TRUE(controls);
+  // The result screen's stars show the awards earned, in the level selection's award colour.
   for (const char* star : {"Award1", "Award2", "Award3"})
-    EXPECT_EQ(Find(star)->GetComponent<UiImage>()->color, controls->awardColor) << star;
+    EXPECT_EQ(Find(star)->GetComponent<UiImage>()->color, screen.select->awardColor) << star;
 
   Press("RetryButton");
   driver.RunFrames(60);
@@ -191,7 +200,10 @@ TEST_F(GameWindow, StartsOnTheStoredRoadFramedAndRevealed) {
   EXPECT_EQ(screen.level.builder->selectedPack, 1);
   EXPECT_EQ(screen.level.builder->selectedRoad, 3);
   EXPECT_EQ(Label("RoadTitle")->text, "4. Narrow Pass");
-  EXPECT_EQ(Label("RoadSelectLabel")->text, "Canyon\nroad 4 of 10");
+  // The level selection was filled for the stored road before it was ever shown.
+  EXPECT_EQ(screen.select->currentTrack, 3);
+  EXPECT_EQ(screen.select->levelTitle->text, "Narrow Pass");
+  EXPECT_EQ(screen.menu->packLabel->text, "Canyon   road 4 / 10");
   // The stored road's own solutions, not those of the road the builder starts out on.
   ASSERT_EQ(screen.runner->solutions.size(), 1u);
   EXPECT_EQ(screen.runner->solutions[0], "Cruiser;4;9.5;0,1,2.6,0:");
@@ -214,35 +226,237 @@ TEST_F(GameWindow, StoredSelectionFromOlderContentStartsAtTheFirstRoad) {
 }
 
 TEST_F(GameWindow, SteppingWrapsAtBothEndsAndStoresTheSelection) {
+  // Enough awards for the second pack, not for the third.
+  {
+    const GameContentRead read = LoadGameContent();
+    ASSERT_TRUE(read.content);
+    ASSERT_TRUE(Prefs().SetInt("Awards", read.content->packs[1].awardRequirement));
+    ASSERT_LT(Prefs().GetInt("Awards"), read.content->packs[2].awardRequirement);
+  }
   Open();
+  // The second pack's unlock was shown before: it opens at once.
+  ASSERT_TRUE(Prefs().SetInt("ShownUnlock" + screen.level.builder->levelPacks[1]->gameObject().name, 1));
+  ASSERT_EQ(screen.menu->packCards.size(), content.packs.size());
   const int roads = static_cast<int>(content.packs[0].roads.size());
-  const int packs = static_cast<int>(content.packs.size());
   struct Case {
-    const char* button;
+    std::vector<const char*> buttons;
     int pack, road;
   };
   const Case cases[] = {
-      {"PreviousRoad", 0, roads - 1}, {"NextRoad", 0, 0},         {"NextRoad", 0, 1},
-      {"PreviousPack", packs - 1, 0}, {"NextPack", 0, 0},         {"NextPack", 1, 0},
+      {{"PreviousRoad"}, 0, roads - 1},
+      {{"NextRoad"}, 0, 0},
+      {{"NextRoad"}, 0, 1},
+      {{"PacksButton", "PackButton2"}, 1, 0},
+      {{"NextRoad"}, 1, 1},
+      // A locked pack is not entered: the pack choice stays and so does the road.
+      {{"PacksButton", "PackButton3", "BackToRoads"}, 1, 1},
+      {{"PacksButton", "PackButton1"}, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.button);
+    SCOPED_TRACE(c.buttons.back());
+    const int roadBefore = screen.level.builder->selectedRoad, packBefore = screen.level.builder->selectedPack;
     Press("TimeUp");
     Press("AddButton");
-    Press(c.button);
+    Press("RoadsButton");
+    EXPECT_TRUE(screen.menu->InMenus());
+    EXPECT_FALSE(Find("Composer"));
+    for (const char* button : c.buttons) Press(button);
     Settle();
     EXPECT_EQ(screen.level.builder->selectedPack, c.pack);
     EXPECT_EQ(screen.level.builder->selectedRoad, c.road);
     EXPECT_EQ(Prefs().GetInt("LastPack"), c.pack);
     EXPECT_EQ(Prefs().GetInt("LastTrack"), c.road);
-    // A new road starts with an empty program, its own road built and framed.
-    EXPECT_TRUE(screen.runner->carCode.empty());
     const Road* road = screen.level.builder->SelectedRoad();
     ASSERT_TRUE(road);
+    EXPECT_EQ(screen.select->levelTitle->text, road->name);
+    // The pack choice outlines the selected pack's card alone.
+    for (std::size_t i = 0; i < screen.menu->packCards.size(); ++i)
+      EXPECT_EQ(screen.menu->packCards[i]->outline.a > 0.0f, static_cast<int>(i) == c.pack) << "card " << i;
+    // The road shown is built and framed, and the camera rests at the framing.
     EXPECT_EQ(screen.level.builder->loadedPieces.size(), road->pieces.size());
     EXPECT_LT(glm::distance(screen.runCamera->transform().Position(), screen.level.camera->transform().Position()),
               0.01f);
+    Press("PlayRoadButton");
+    EXPECT_FALSE(screen.menu->InMenus());
+    EXPECT_TRUE(Find("Composer"));
+    // A new road starts with an empty program; the same road keeps the one being written.
+    const bool changed = c.pack != packBefore || c.road != roadBefore;
+    EXPECT_EQ(screen.runner->carCode.empty(), changed);
   }
+}
+
+TEST_F(GameWindow, LevelSelectionShowsRecordsAndGoalsColouredByTheirAwards) {
+  ASSERT_TRUE(Prefs().SetFloat("First DriveTime", 7.12f));
+  ASSERT_TRUE(Prefs().SetInt("First DriveCommands", 3));
+  ASSERT_TRUE(Prefs().SetInt("First DriveComplete", 1));
+  ASSERT_TRUE(Prefs().SetInt("First DrivecommandAward", 1));
+  // Commands stored without a time is no record: the second road shows none.
+  ASSERT_TRUE(Prefs().SetInt("Brake PointCommands", 4));
+  Open();
+  Press("RoadsButton");
+  EXPECT_EQ(Label("LevelTitle")->text, "First Drive");
+  EXPECT_EQ(Label("BestTime")->text, "7.12s");
+  EXPECT_EQ(Label("LeastCommands")->text, "3");
+  const RoadContent& first = content.packs[0].roads[0];
+  char goalTime[32];
+  std::snprintf(goalTime, sizeof goalTime, "%.2f", static_cast<double>(first.goalTime));
+  EXPECT_EQ(Label("SelectGoal2Line")->text, std::string("Beat a time of <color=#FFD038>") + goalTime + "s</color>");
+  EXPECT_NE(Label("SelectGoal3Line")->text.find("<color=#FFD038>"), std::string::npos);
+  const glm::vec4 white(1.0f);
+  struct Case {
+    const char* line;
+    const char* icon;
+    bool earned;
+  };
+  const Case cases[] = {{"SelectGoal1Line", "SelectGoal1Icon", true},
+                        {"SelectGoal2Line", "SelectGoal2Icon", false},
+                        {"SelectGoal3Line", "SelectGoal3Icon", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Label(c.line)->color, c.earned ? white : screen.select->noAwardTextColor);
+    EXPECT_EQ(Find(c.icon)->GetComponent<UiImage>()->color,
+              c.earned ? screen.select->awardColor : screen.select->noAwardColor);
+  }
+  EXPECT_NE(screen.select->awardColor, screen.select->noAwardColor);
+  // The next road builds up to the sound of the scanner, and has no records yet.
+  AudioSource* scanSound = screen.level.scanner->soundSource.Get();
+  ASSERT_TRUE(scanSound);
+  ASSERT_TRUE(scanSound->clip);
+  Settle();
+  EXPECT_FALSE(scanSound->IsPlaying());
+  Press("NextRoad");
+  ASSERT_TRUE(driver.RunUntil([&] { return scanSound->IsPlaying(); }, 60));
+  EXPECT_EQ(scanSound->Pitch(), screen.level.scanner->lastPitch);
+  EXPECT_GE(scanSound->Pitch(), screen.level.scanner->minPitch);
+  EXPECT_LE(scanSound->Pitch(), screen.level.scanner->maxPitch);
+  EXPECT_EQ(Label("LevelTitle")->text, "Brake Point");
+  EXPECT_EQ(Label("BestTime")->text, "-");
+  EXPECT_EQ(Label("LeastCommands")->text, "-");
+  for (const char* icon : {"SelectGoal1Icon", "SelectGoal2Icon", "SelectGoal3Icon"})
+    EXPECT_EQ(Find(icon)->GetComponent<UiImage>()->color, screen.select->noAwardColor) << icon;
+}
+
+TEST_F(GameWindow, LockedPackShowsItsRequirementAndOpensOnceWhenAwardsReachIt) {
+  const int needed = Shipped().packs.at(1).awardRequirement;
+  ASSERT_GT(needed, 0);
+  ASSERT_TRUE(Prefs().SetInt("Awards", needed - 1));
+  Open();
+  Press("RoadsButton");
+  Press("PacksButton");
+  const std::string name = screen.level.builder->levelPacks[1]->gameObject().name;
+  GameObject* pack2 = Find("PackButton2");
+  ASSERT_TRUE(pack2);
+  const LevelPackLock* lock = pack2->GetComponent<LevelPackLock>();
+  ASSERT_TRUE(lock);
+  EXPECT_TRUE(lock->lockMask->ActiveInHierarchy());
+  EXPECT_EQ(lock->unlockAwards->text, std::to_string(needed - 1) + "/" + std::to_string(needed));
+  EXPECT_FALSE(lock->packAwards->ActiveSelf());
+  // Its button takes no click: the pack choice stays, on the first pack.
+  Press("PackButton2");
+  driver.RunFrames(30);
+  EXPECT_TRUE(Find("PackChoice"));
+  EXPECT_EQ(screen.level.builder->selectedPack, 0);
+
+  // One more award: the next time the packs show, the padlock shakes with its rattle and the
+  // cover slides away.
+  Press("BackToRoads");
+  ASSERT_TRUE(Prefs().SetInt("Awards", needed));
+  Press("PacksButton");
+  const AudioSource* rattle = pack2->GetComponent<AudioSource>();
+  ASSERT_TRUE(rattle);
+  EXPECT_EQ(Prefs().GetInt("ShownUnlock" + name), 1);
+  EXPECT_TRUE(lock->lockMask->ActiveSelf());
+  EXPECT_FALSE(pack2->GetComponent<Button>()->interactable);
+  EXPECT_FALSE(rattle->IsPlaying());
+  ASSERT_TRUE(driver.RunUntil([&] { return lock->shake; }, 60));
+  driver.RunFrames(1);
+  EXPECT_TRUE(rattle->IsPlaying());
+  const float maskHeight = lock->lockMask->transform().Position().y;
+  ASSERT_TRUE(driver.RunUntil([&] { return !lock->lockMask->ActiveSelf(); }, 240));
+  EXPECT_GT(lock->lockMask->transform().Position().y, maskHeight + 50.0f);
+  EXPECT_TRUE(lock->unlockedImage->ActiveSelf());
+  EXPECT_TRUE(lock->packAwards->ActiveInHierarchy());
+  EXPECT_EQ(lock->awards->text, "0/" + std::to_string(3 * content.packs[1].roads.size()));
+  Press("PackButton2");
+  Settle();
+  EXPECT_EQ(screen.level.builder->selectedPack, 1);
+  EXPECT_TRUE(Find("LevelSelectPanel"));
+
+  // Shown open at once from then on.
+  Press("PacksButton");
+  EXPECT_FALSE(lock->lockMask->ActiveSelf());
+  EXPECT_TRUE(pack2->GetComponent<Button>()->interactable);
+  driver.RunFrames(90);
+  EXPECT_FALSE(lock->shake);
+  EXPECT_FALSE(rattle->IsPlaying());
+}
+
+TEST_F(GameWindow, FirstSolveRevealsThreeAwardsHalfASecondApartWithRisingDings) {
+  Open();
+  ComposeFirstRoadSolution();
+  Press("PlayButton");
+  ASSERT_TRUE(driver.RunUntil([this] { return Find("ResultScreen") != nullptr; }, 3000));
+  GameTracker& tracker = *screen.tracker;
+  AudioSource* ding = tracker.completeSound.Get();
+  ASSERT_TRUE(ding && ding->clip);
+  ASSERT_TRUE(tracker.winClip);
+  const UiImage* icons[] = {tracker.award1.Get(), tracker.award2.Get(), tracker.award3.Get()};
+  const Text* lines[] = {tracker.completeGoal.Get(), tracker.timeGoal.Get(), tracker.commandGoal.Get()};
+  // Frame by frame: when each icon lights, and the pitch its ding rang at.
+  float lit[3] = {-1, -1, -1};
+  float pitchAtLight[3] = {0, 0, 0};
+  bool glowSeen[3] = {false, false, false};
+  bool nextShownEarly = false;
+  const float start = Time::GameTime();
+  for (int frame = 0; frame < 300 && !tracker.awardStepDone; ++frame) {
+    driver.RunFrames(1);
+    if (!tracker.awardStepDone && Find("NextButton")) nextShownEarly = true;
+    for (int i = 0; i < 3; ++i) {
+      // The glow over the icon is shown while its pulse runs.
+      if (Find(("AwardGlow" + std::to_string(i + 1)).c_str())) glowSeen[i] = true;
+      if (lit[i] < 0 && icons[i]->color == screen.select->awardColor) {
+        lit[i] = Time::GameTime() - start;
+        pitchAtLight[i] = ding->Pitch();
+        EXPECT_TRUE(ding->IsPlaying()) << i;
+        EXPECT_LT(ding->PlaybackTime(), 0.05) << i;
+        EXPECT_EQ(lines[i]->color, glm::vec4(1.0f)) << i;
+        // Only this award and the ones before it are lit.
+        for (int later = i + 1; later < 3; ++later) EXPECT_NE(icons[later]->color, screen.select->awardColor);
+      }
+    }
+  }
+  ASSERT_TRUE(tracker.awardStepDone);
+  EXPECT_FALSE(nextShownEarly);
+  EXPECT_TRUE(Find("NextButton"));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GE(lit[i], 0.0f);
+    EXPECT_TRUE(glowSeen[i]);
+  }
+  // Half a second apart (within a frame), each ding higher than the last.
+  EXPECT_NEAR(lit[1] - lit[0], GameTracker::kRevealPause, 1.5f / 60.0f);
+  EXPECT_NEAR(lit[2] - lit[1], GameTracker::kRevealPause, 1.5f / 60.0f);
+  EXPECT_FLOAT_EQ(pitchAtLight[0], 1.0f);
+  EXPECT_FLOAT_EQ(pitchAtLight[1], 1.0f + GameTracker::kRevealPitchStep);
+  EXPECT_FLOAT_EQ(pitchAtLight[2], 1.0f + 2.0f * GameTracker::kRevealPitchStep);
+  // The level selection's twins are lit too: back in the menus the road shows all three, and
+  // the award total announces its growth.
+  Press("ResultRoadsButton");
+  ASSERT_TRUE(driver.RunUntil([this] { return screen.menu->InMenus(); }, 120));
+  for (const char* icon : {"SelectGoal1Icon", "SelectGoal2Icon", "SelectGoal3Icon"})
+    EXPECT_EQ(Find(icon)->GetComponent<UiImage>()->color, screen.select->awardColor) << icon;
+  EXPECT_EQ(Label("BestTime")->text, "7.12s");
+  EXPECT_EQ(Label("AwardsCount")->text, "0");
+  const AudioSource* jingle = Find("AwardsTotal")->GetComponent<AudioSource>();
+  EXPECT_FALSE(jingle->IsPlaying());
+  ASSERT_TRUE(driver.RunUntil([&] { return jingle->IsPlaying(); }, 90));
+  EXPECT_EQ(Label("AwardsCount")->text, "3");
+  EXPECT_EQ(Prefs().GetInt("LastAwards"), 3);
+  // The editing panels came back in whole before the menus hid them.
+  Press("PlayRoadButton");
+  driver.RunFrames(2);
+  EXPECT_TRUE(Find("PlayButton"));
+  EXPECT_EQ(Find("ProgramPanel")->transform().LocalPosition(), glm::vec3(12, 156, 0));
 }
 
 TEST_F(GameWindow, SteppingAwayFromTheResultScreenLeavesItAndRunsAgain) {
@@ -253,6 +467,9 @@ TEST_F(GameWindow, SteppingAwayFromTheResultScreenLeavesItAndRunsAgain) {
   Press("NextButton");
   Settle();
   EXPECT_EQ(screen.level.builder->selectedRoad, 1);
+  // Through the level selection, which shows the new road.
+  EXPECT_EQ(screen.select->currentTrack, 1);
+  EXPECT_EQ(screen.select->levelTitle->text, content.packs[0].roads[1].name);
   EXPECT_TRUE(screen.runner->Enabled());
   EXPECT_FALSE(Find("ResultScreen"));
   EXPECT_FALSE(screen.runner->currentVehicle);
@@ -419,18 +636,58 @@ TEST_F(Widgets, LayOutPlacesChildrenFromTheirParentsAndSkipsHiddenOnes) {
   static_cast<void>(inner);
 }
 
-TEST_F(Widgets, ScrollViewClipsWhatItHoldsToItsWindow) {
-  GameObject* view = Element("View", canvasObject, {0, 0}, {200, 100});
-  view->AddComponent<ScrollRect>();
-  int clicks = 0;
-  Button* below = ButtonAt("Below", view, {0, -30}, {200, 60}, &clicks);
-  const std::vector<app::WidgetBox> boxes = app::LayOut(*canvas);
-  const app::WidgetBox& box = boxes.back();
-  EXPECT_EQ(box.clip.min, glm::vec2(0, 0));
-  EXPECT_EQ(box.clip.max, glm::vec2(200, 100));
-  // Only its part inside the window reaches the pointer.
-  EXPECT_EQ(app::TargetAt(boxes, {100, 10}).button, below);
-  EXPECT_EQ(app::TargetAt(boxes, {100, -20}).button, nullptr);
+TEST_F(Widgets, ScrollViewsAndClippingCardsShowWhatTheyHoldOnlyInsideThemselves) {
+  for (const bool scroll : {true, false}) {
+    SCOPED_TRACE(scroll ? "scroll view" : "clipping card");
+    GameObject* view = Element("View", canvasObject, {0, 0}, {200, 100});
+    if (scroll) {
+      view->AddComponent<ScrollRect>();
+    } else {
+      view->AddComponent<app::ClipChildren>();
+    }
+    int clicks = 0;
+    Button* below = ButtonAt("Below", view, {0, -30}, {200, 60}, &clicks);
+    const std::vector<app::WidgetBox> boxes = app::LayOut(*canvas);
+    const app::WidgetBox& box = boxes.back();
+    EXPECT_EQ(box.clip.min, glm::vec2(0, 0));
+    EXPECT_EQ(box.clip.max, glm::vec2(200, 100));
+    // Only its part inside the window reaches the pointer.
+    EXPECT_EQ(app::TargetAt(boxes, {100, 10}).button, below);
+    EXPECT_EQ(app::TargetAt(boxes, {100, -20}).button, nullptr);
+    view->SetActive(false);
+  }
+}
+
+TEST_F(Widgets, ScaledElementsGrowAboutTheirPivotAndTakeTheirChildrenAlong) {
+  struct Case {
+    glm::vec2 pivot;
+    float scale;
+    glm::vec2 min, max;
+  };
+  // A 100 x 60 element placed at (200, 150) in a panel at (100, 50).
+  const Case cases[] = {{{0.5f, 0.5f}, 1.0f, {250, 170}, {350, 230}},
+                        {{0.5f, 0.5f}, 1.5f, {225, 155}, {375, 245}},
+                        {{0.0f, 0.0f}, 2.0f, {300, 200}, {500, 320}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    GameObject* panel = Element("Panel", canvasObject, {100, 50}, {400, 300});
+    GameObject* grown = Element("Grown", panel, {200, 150}, {100, 60});
+    grown->GetComponent<RectTransform>()->pivot = c.pivot;
+    grown->transform().SetLocalScale(glm::vec3(c.scale));
+    // A child 10 units right of the pivot moves out with the scale.
+    Element("Child", grown, {10, 0}, {4, 4});
+    const std::vector<app::WidgetBox> boxes = app::LayOut(*canvas);
+    ASSERT_GE(boxes.size(), 2u);
+    const app::WidgetBox& box = boxes[boxes.size() - 2];
+    const app::WidgetBox& child = boxes.back();
+    EXPECT_EQ(box.object, grown);
+    EXPECT_EQ(box.rect.min, c.min);
+    EXPECT_EQ(box.rect.max, c.max);
+    EXPECT_EQ(box.scale, glm::vec2(c.scale));
+    EXPECT_EQ(child.rect.min, glm::vec2(300 + 10 * c.scale, 200));
+    EXPECT_EQ(child.rect.Size(), glm::vec2(4 * c.scale));
+    panel->SetActive(false);
+  }
 }
 
 TEST_F(Widgets, TopmostCatcherDecidesWhichButtonThePointerReaches) {
@@ -725,6 +982,30 @@ TEST_F(GameExecutable, ScriptedPlayPicturesTheScreensAsShown) {
   const glm::u8vec4 before = editing.At(460, 360), after = warning.At(460, 360);
   EXPECT_GT(after.r, after.g + 80) << int(after.r) << "," << int(after.g) << "," << int(after.b);
   EXPECT_LT(before.r, before.g);
+}
+
+TEST_F(GameExecutable, ScriptedMenusPictureTheLevelSelectionAndALockedPack) {
+  if (!Window::DisplayAvailable())
+    GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
+  std::ofstream(Path("script.txt")) << "4 press RoadsButton\n"
+                                    << "30 shot " << Path("select.png") << "\n"
+                                    << "31 press PacksButton\n"
+                                    << "40 shot " << Path("packs.png") << "\n";
+  const test::Outcome o = Game({"--script", Path("script.txt"), "--fps", "120", "--quality", "Low"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  Image select, packs;
+  ASSERT_TRUE(ReadPngFile(Path("select.png"), select).Ok());
+  ASSERT_TRUE(ReadPngFile(Path("packs.png"), packs).Ok());
+  // The level selection's "Play this road" button, bright green at the panel's foot (the grass
+  // behind is a paler green).
+  const glm::u8vec4 play = select.At(40, 600);
+  EXPECT_GT(play.g, play.r + 100) << int(play.r) << "," << int(play.g) << "," << int(play.b);
+  // The second pack lies under its dark cover with a pale padlock; the first is open.
+  const glm::u8vec4 cover = packs.At(285, 295), padlock = packs.At(64, 262), open = packs.At(285, 175);
+  EXPECT_LT(std::max({cover.r, cover.g, cover.b}), 30) << int(cover.r) << "," << int(cover.g) << "," << int(cover.b);
+  EXPECT_GT(std::min({padlock.r, padlock.g, padlock.b}), 140)
+      << int(padlock.r) << "," << int(padlock.g) << "," << int(padlock.b);
+  EXPECT_GT(open.b, cover.b + 25) << int(open.r) << "," << int(open.g) << "," << int(open.b);
 }
 
 }  // namespace

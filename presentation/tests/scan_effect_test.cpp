@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
 #include "platform/physics/physics.h"
@@ -86,6 +91,58 @@ TEST_F(ScanEffectTest, RigidScanTakesOnlyLoosePiecesAndLeavesTheRoadShown) {
   EXPECT_FALSE(Scanning(tile));
   driver.RunFrames(60);
   EXPECT_FALSE(Scanning(loose));
+}
+
+TEST_F(ScanEffectTest, EachScanPlaysItsSoundFromTheStartAtAPitchInTheRange) {
+  AudioSource* sound = scanner->gameObject().AddComponent<AudioSource>();
+  sound->clip = SynthScanSweep();
+  scanner->soundSource = sound;
+  scanner->minPitch = 0.8f;
+  scanner->maxPitch = 1.25f;
+  std::set<float> pitches;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    // Whole-object and rigid scans alike; a scan started mid-sound starts it again.
+    if (i % 2 == 0) {
+      scanner->ScanObject(road, 0.0f, -1.0f, 4.0f, 1.0f, true);
+    } else {
+      scanner->ScanObjectRigid(road, 0.0f, -1.0f, 4.0f);
+    }
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_EQ(sound->PlaybackTime(), 0.0);
+    EXPECT_EQ(sound->Pitch(), scanner->lastPitch);
+    EXPECT_GE(sound->Pitch(), 0.8f);
+    EXPECT_LE(sound->Pitch(), 1.25f);
+    pitches.insert(sound->Pitch());
+    driver.RunFrames(3);
+  }
+  // A random pitch, not one fixed value.
+  EXPECT_GE(pitches.size(), 4u);
+}
+
+TEST(ScanSweep, RisesInPitchAndStartsAndEndsQuietly) {
+  const AudioClipPtr clip = SynthScanSweep(1.2f);
+  ASSERT_TRUE(clip);
+  EXPECT_NEAR(clip->Length(), 1.2, 0.01);
+  const std::vector<float>& s = clip->Samples();
+  const std::size_t quarter = s.size() / 4;
+  // Upward zero crossings per quarter of the clip: the frequency climbs from start to end.
+  const auto crossings = [&](std::size_t from) {
+    int n = 0;
+    for (std::size_t i = from + 1; i < from + quarter; ++i) n += s[i - 1] < 0.0f && s[i] >= 0.0f;
+    return n;
+  };
+  EXPECT_GT(crossings(quarter), crossings(0));
+  EXPECT_GT(crossings(3 * quarter), crossings(quarter) * 2);
+  float peak = 0.0f;
+  for (const float v : s) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.3f);
+  EXPECT_LE(peak, 1.0f);
+  // No click at either end.
+  EXPECT_LT(std::fabs(s.front()), 0.01f);
+  EXPECT_LT(std::fabs(s.back()), 0.01f);
+  // The same clip on every build and every call.
+  EXPECT_EQ(SynthScanSweep(1.2f)->Samples(), s);
 }
 
 }  // namespace
