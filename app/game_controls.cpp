@@ -318,16 +318,6 @@ void LevelMenu::VisitFields(FieldVisitor& v) {
   Field(v, "selectedOutline", selectedOutline);
 }
 
-// --- LockSound -------------------------------------------------------------------------------
-
-void LockSound::Update() {
-  const LevelPackLock* watched = lock.Get();
-  const bool shaking = watched && watched->shake;
-  if (shaking && !wasShaking)
-    if (AudioSource* s = sound.Get()) s->Play();
-  wasShaking = shaking;
-}
-
 // --- RunControls -----------------------------------------------------------------------------
 
 void RunControls::ChangeSpeed() {

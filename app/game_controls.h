@@ -148,22 +148,6 @@ class LevelMenu final : public Component {
   void SyncSolutionsMenu();
 };
 
-/// The rattle of a pack's padlock: its sound plays as the padlock starts to shake.
-class LockSound final : public Component {
- public:
-  VOLTRIX_COMPONENT(LockSound)
-  Handle<LevelPackLock> lock;
-  Handle<AudioSource> sound;
-  void Update() override;
-  void VisitFields(FieldVisitor& v) override {
-    Field(v, "lock", lock);
-    Field(v, "sound", sound);
-  }
-
- private:
-  bool wasShaking = false;
-};
-
 /// The run and result screen's controls: the speed control, retrying the road, and going on
 /// to the next road.
 class RunControls final : public Component {

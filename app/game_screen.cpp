@@ -838,12 +838,10 @@ class Composer {
     lock->fallTime = kLockFallTime;
     lock->fallAnim = {250.0f, 700.0f, 1400.0f};
     // The padlock rattles as it starts to shake.
-    LockSound* rattle = button->gameObject().AddComponent<LockSound>();
-    rattle->lock = lock;
     AudioSource* sound = button->gameObject().AddComponent<AudioSource>();
     sound->clip = SynthThump("padlock_rattle", 880.0f, 0.35f, 0.7f, 41 + index);
     sound->SetVolume(kMenuSoundVolume);
-    rattle->sound = sound;
+    lock->unlockSound = sound;
   }
 
   const GameContent& content;

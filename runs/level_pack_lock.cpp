@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "levels/level_catalogue.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/time.h"
 #include "platform/prefs/prefs.h"
 #include "platform/util/log.h"
@@ -69,6 +70,7 @@ Routine LevelPackLock::PopLock(bool showLock) {
   unlocking = true;
   co_await WaitRealSeconds(0.5f);
   shake = true;
+  if (AudioSource* sound = unlockSound.Get()) sound->Play();
   co_await WaitRealSeconds(1.1f);
   shake = false;
   if (GameObject* padlock = lockImage.Get()) padlock->transform().SetLocalPosition(startPos);
@@ -93,6 +95,7 @@ void LevelPackLock::VisitFields(FieldVisitor& v) {
   Field(v, "pack", pack);
   Field(v, "awards", awards);
   Field(v, "unlockAwards", unlockAwards);
+  Field(v, "unlockSound", unlockSound);
   Field(v, "lockImage", lockImage);
   Field(v, "lockedImage", lockedImage);
   Field(v, "unlockedImage", unlockedImage);

@@ -13,6 +13,7 @@
 
 namespace voltrix {
 
+class AudioSource;
 class Button;
 class LevelPack;
 class Text;
@@ -29,6 +30,8 @@ class LevelPackLock final : public Component {
   Handle<Text> awards;
   /// Total awards over the pack's requirement ("12/40").
   Handle<Text> unlockAwards;
+  /// Played as the padlock starts to shake.
+  Handle<AudioSource> unlockSound;
   /// The padlock picture, shaken.
   Handle<GameObject> lockImage;
   /// Closed and open padlock pictures.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "levels/level_catalogue.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/clip_synth.h"
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
 #include "platform/widgets/button.h"
@@ -28,6 +30,8 @@ class PackLock : public ::testing::Test {
     lock->pack = pack;
     lock->awards = GameObject::Create("Awards")->AddComponent<Text>();
     lock->unlockAwards = GameObject::Create("UnlockAwards")->AddComponent<Text>();
+    lock->unlockSound = GameObject::Create("Rattle")->AddComponent<AudioSource>();
+    lock->unlockSound->clip = SynthThump("rattle", 880.0f, 2.0f, 0.5f, 1);
     lock->lockImage = GameObject::Create("Padlock");
     lock->lockedImage = GameObject::Create("Closed");
     lock->unlockedImage = GameObject::Create("Open");
@@ -89,8 +93,11 @@ TEST_F(PackLock, ReachingTheRequirementPlaysTheUnlockOnceThenShowsOpen) {
   Show();
   EXPECT_EQ(store.Store().GetInt("ShownUnlockPack2"), 1);
   EXPECT_TRUE(lock->unlocking);
-  driver.RunFrames(50);  // 1 s: shaking
+  driver.RunFrames(20);  // 0.4 s: still waiting, silent
+  EXPECT_FALSE(lock->unlockSound->IsPlaying());
+  driver.RunFrames(30);  // 1 s: shaking, and the rattle with it
   EXPECT_TRUE(lock->shake);
+  EXPECT_TRUE(lock->unlockSound->IsPlaying());
   EXPECT_FALSE(button->interactable);
   const float coverStart = lock->lockMask->transform().Position().y;
   driver.RunFrames(60);  // past 2 s: the padlock opened, the cover slides
