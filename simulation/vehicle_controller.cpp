@@ -196,7 +196,14 @@ void VehicleController2::FixedUpdate() {
   GameObject* shadowCopy = silhouette.Get();
   PhysicsWorld* world = thisScene.Get();
   if (cam && world) {
-    const bool hidden = world->Raycast(position, -cam->Forward(), 200.0f, camVisibleMask).has_value();
+    // The car never hides itself: a scripted car's collision part stands on a layer the mask
+    // sees, and the ray from its feet toward the camera would meet its own hull every time.
+    bool hidden = false;
+    for (const RaycastHit& hit : world->RaycastAll(position, -cam->Forward(), 200.0f, camVisibleMask))
+      if (hit.rigidbody.Get() != thisRigid.Get() || !thisRigid) {
+        hidden = true;
+        break;
+      }
     if (shadowCopy) shadowCopy->SetActive(hidden);
   }
 }

@@ -1,11 +1,13 @@
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/game_object.h"
 #include "platform/physics/world_internal.h"
@@ -447,6 +449,65 @@ bool RayPrimitive(const btCollisionShape& shape, const btTransform& place, const
   return true;
 }
 
+// Distance from `p` to the convex polygon `face` of `hull`, for a point on the outer side of the
+// face's plane (`above` metres above it).
+double FaceDistance(const btConvexPolyhedron& hull, const btFace& face, const glm::dvec3& p,
+                    double above) {
+  const glm::dvec3 n(face.m_plane[0], face.m_plane[1], face.m_plane[2]);
+  const glm::dvec3 onPlane = p - n * above;
+  const int count = face.m_indices.size();
+  // The foot of the perpendicular within the polygon: the plane is the nearest place.
+  bool left = false, right = false;
+  for (int i = 0; i < count; ++i) {
+    const glm::dvec3 a = ToDouble(hull.m_vertices[face.m_indices[i]]);
+    const glm::dvec3 b = ToDouble(hull.m_vertices[face.m_indices[(i + 1) % count]]);
+    const double turn = glm::dot(glm::cross(b - a, onPlane - a), n);
+    left = left || turn > 0;
+    right = right || turn < 0;
+  }
+  if (!(left && right)) return above;
+  // Outside it: the nearest edge.
+  double nearest = std::numeric_limits<double>::max();
+  for (int i = 0; i < count; ++i) {
+    const glm::dvec3 a = ToDouble(hull.m_vertices[face.m_indices[i]]);
+    const glm::dvec3 b = ToDouble(hull.m_vertices[face.m_indices[(i + 1) % count]]);
+    const glm::dvec3 edge = b - a;
+    const double length2 = glm::dot(edge, edge);
+    const double t = length2 > 0 ? std::clamp(glm::dot(p - a, edge) / length2, 0.0, 1.0) : 0.0;
+    nearest = std::min(nearest, glm::length(p - (a + edge * t)));
+  }
+  return nearest;
+}
+
+// Whether a point (world space) lies inside a convex hull placed at `place`. Bullet collides with
+// the hull's points rounded by its margin, so inside means nearer to the inner hull than the
+// margin. False for other shapes, and for a hull too flat to have faces.
+bool InsideHull(const btCollisionShape& shape, const btTransform& place, const btVector3& point) {
+  if (shape.getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE) return false;
+  const auto& convex = static_cast<const btConvexHullShape&>(shape);
+  const btConvexPolyhedron* hull = convex.getConvexPolyhedron();
+  if (!hull || hull->m_faces.size() < 4) return false;
+  const glm::dvec3 p = ToDouble(place.invXform(point));
+  const double margin = convex.getMargin();
+  // Below every face plane: inside the inner hull. A margin or more above one: outside the
+  // rounded hull. In between, the distance to the nearest face decides.
+  double highest = -std::numeric_limits<double>::max();
+  for (int f = 0; f < hull->m_faces.size(); ++f) {
+    const btScalar* plane = hull->m_faces[f].m_plane;
+    highest = std::max(highest, glm::dot(glm::dvec3(plane[0], plane[1], plane[2]), p) + plane[3]);
+  }
+  if (highest <= 0) return true;
+  if (highest >= margin) return false;
+  for (int f = 0; f < hull->m_faces.size(); ++f) {
+    const btFace& face = hull->m_faces[f];
+    const double above =
+        glm::dot(glm::dvec3(face.m_plane[0], face.m_plane[1], face.m_plane[2]), p) +
+        face.m_plane[3];
+    if (above > 0 && FaceDistance(*hull, face, p, above) < margin) return true;
+  }
+  return false;
+}
+
 // Hands Bullet's hits on one child of a compound on, naming the child.
 class ChildRays final : public btCollisionWorld::RayResultCallback {
  public:
@@ -520,6 +581,9 @@ class RayWalk final : public btBroadphaseRayCallback {
       return;
     }
     if (exact) return;  // a primitive the ray misses
+    // Bullet's cast answers a ray from inside a hull with a hit where it starts; like the
+    // primitives, a hull is not seen from inside.
+    if (InsideHull(shape, place, from)) return;
     if (child < 0) {
       btCollisionWorld::rayTestSingle(fromFrame, toFrame, const_cast<btCollisionObject*>(object),
                                       &shape, place, result);

@@ -41,9 +41,9 @@ class PhysicsWorld final : public SceneWorld {
 
   /// The nearest collider along the ray within `maxDistance` metres on a layer of `layerMask`.
   /// `direction` need not be unit length (zero finds nothing). Rays from inside a convex collider
-  /// do not see it; triangle meshes are hit from both sides. Rays see colliders that joined,
-  /// left or were re-parented at once, and everything else as the last step (or SyncTransforms)
-  /// left it: a transform moved since then is not seen yet.
+  /// (box, sphere, capsule or convex hull) do not see it; triangle meshes are hit from both
+  /// sides. Rays see colliders that joined, left or were re-parented at once, and everything else
+  /// as the last step (or SyncTransforms) left it: a transform moved since then is not seen yet.
   std::optional<RaycastHit> Raycast(const glm::vec3& origin, const glm::vec3& direction,
                                     float maxDistance, int layerMask = kAllLayers,
                                     QueryTriggers triggers = QueryTriggers::UseGlobal);

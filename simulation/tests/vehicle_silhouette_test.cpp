@@ -155,6 +155,33 @@ TEST_F(SpawnedSound, EachVehicleSpawnsWithItsOwnEngineNoteAndPitches) {
   EXPECT_EQ(log.Count(LogLevel::Warning, "engine sound"), 0) << "every name is a known voice";
 }
 
+// A scripted car's collision part stands on the default layer, which the hidden-car check sees:
+// the car in plain view must still not count as hidden by its own hull.
+TEST_F(SpawnedSound, ACarWhoseHullTheCheckSeesIsNotHiddenByItself) {
+  Floor();
+  GameObject* cam = GameObject::Create("Main Camera");
+  cam->tag = "MainCamera";
+  cam->AddComponent<Camera>();
+  cam->transform().SetPositionAndRotation({0, 3, -10}, QuatFromEuler({16.7f, 0, 0}));
+  GameObject* base = BuildVehicleTemplate(content);
+  HeadlessDriver driver(engine, 50.0f);
+  for (std::size_t i = 0; i < content.vehicles.size(); ++i) {
+    base->GetComponent<VehicleController2>()->selectedVehicle = static_cast<int>(i);
+    GameObject* copy = Instantiate(*base, glm::vec3(0, 0.5f, 0), glm::quat(1, 0, 0, 0));
+    auto* car = copy->GetComponent<VehicleController2>();
+    car->SpawnVehicle();
+    GameObject* hull = car->currentCol.Get();
+    ASSERT_NE(hull, nullptr);
+    hull->SetLayer(0);
+    ASSERT_TRUE((car->camVisibleMask >> hull->Layer()) & 1) << "the check sees the hull's layer";
+    driver.RunFrames(30);
+    ASSERT_NE(car->silhouette.Get(), nullptr) << content.vehicles[i].name;
+    EXPECT_FALSE(car->silhouette->ActiveSelf()) << content.vehicles[i].name << " in plain view";
+    Destroy(copy);
+    driver.RunFrames(1);
+  }
+}
+
 TEST_F(SpawnedSound, ADrivenCarIsHeardRevvingAndHittingAWall) {
   Floor();
   GameObject* wall = GameObject::Create("Wall");
