@@ -76,6 +76,14 @@ TEST_F(SimRun, RealRunPrintsOneJsonObjectWithItsOutcomeAndAwards) {
   EXPECT_NE(again.out.find("\"totals\": {\"awards\": 3,"), std::string::npos) << again.out;
 }
 
+TEST_F(SimRun, ARoadThatForcesAVehicleDrivesItWhateverIsAsked) {
+  const RunOutcome o = Run({"--pack", "Pack3", "--road", "Reverse Park", "--vehicle", "Bolt", "--program",
+                            "0,-1,1.3,4:", "--json"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_NE(o.out.find("\"vehicleName\": \"Cruiser\""), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("\"outcome\": \"complete\""), std::string::npos) << o.out;
+}
+
 TEST_F(SimRun, ProgramFromAFileRunsLikeTheSameText) {
   std::ofstream(Path("program.txt")) << "0,1,5.9,0:2,1,2.5,3:\n";
   const RunOutcome fromText = Run(kFirstDrive);
