@@ -54,12 +54,12 @@ class LevelSelection : public ::testing::Test {
     builder->simpleLoad = true;  // builds at once and frames nothing
     GameObject* packObject = GameObject::Create("Pack1");
     pack = packObject->AddComponent<LevelPack>();
-    for (const RoadSpec& spec : roads) {
-      Road* road = GameObject::Create(spec.name, &packObject->transform())->AddComponent<Road>();
-      road->name = spec.name;
+    for (const RoadSpec& wanted : roads) {
+      Road* road = GameObject::Create(wanted.name, &packObject->transform())->AddComponent<Road>();
+      road->name = wanted.name;
       road->goalTime = 10.0f;
       road->goalCommands = 5.0f;
-      road->forceVehicleType = spec.forceVehicle;
+      road->forceVehicleType = wanted.forceVehicle;
       pack->levels.push_back(road);
     }
     builder->levelPacks.push_back(pack);
