@@ -8,14 +8,13 @@
 
 #include "app/cli.h"
 #include "app/sim_command.h"
+#include "app/sim_offscreen.h"
 #include "platform/core/game_object.h"
 #include "platform/core/headless.h"
 #include "platform/core/maths.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
-#include "platform/render/render_quality.h"
 #include "platform/render/renderer.h"
-#include "platform/render/window.h"
 #include "simulation/proving_ground.h"
 #include "simulation/vehicle_controller.h"
 
@@ -66,32 +65,19 @@ int RunDrive(const CLI::App& command, const DriveArguments& args) {
   options.frameRate = args.frameRate;
   options.timeScale = args.timeScale;
 
-  std::unique_ptr<Window> window;
-  std::unique_ptr<Renderer> renderer;
+  Offscreen view;
   Image image;
   if (!args.picture.empty()) {
-    if (!Window::DisplayAvailable())
-      return Fail(command, "drive --picture needs a display to render with (set DISPLAY, e.g. under Xvfb)");
-    WindowOptions hidden;
-    hidden.hidden = true;
-    hidden.vsync = false;
-    hidden.width = args.width;
-    hidden.height = args.height;
-    WindowResult opened = Window::Open(hidden);
-    if (!opened.window) return Fail(command, opened.error);
-    window = std::move(opened.window);
-    RendererResult made = Renderer::Create(*window);
-    if (!made.renderer) return Fail(command, made.error);
-    renderer = std::move(made.renderer);
-    QualitySettings::Set(*QualitySettings::Preset("High"));
+    view = OpenOffscreen("drive --picture", args.width, args.height);
+    if (!view.Ok()) return Fail(command, view.error);
     options.atEnd = [&](GameObject& car, VehicleController2&) {
       FrameCar(car, args.view);
-      image = renderer->RenderImage(args.width, args.height);
+      image = view.renderer->RenderImage(args.width, args.height);
     };
   }
 
   const DriveReport report = RunProvingGround(options);
-  renderer.reset();
+  view.renderer.reset();
   if (!report.Ok()) {
     std::fprintf(stderr, "voltrix-sim: %s\n", report.error.c_str());
     return kBadArguments;

@@ -6,12 +6,11 @@
 
 #include "app/cli.h"
 #include "app/sim_command.h"
+#include "app/sim_offscreen.h"
 #include "content/content_loader.h"
 #include "levels/level_report.h"
 #include "mechanics/mechanism_parts.h"
-#include "platform/render/render_quality.h"
 #include "platform/render/renderer.h"
-#include "platform/render/window.h"
 
 namespace voltrix::app {
 
@@ -30,23 +29,13 @@ struct RenderArguments {
 int RunRender(const CLI::App& command, const RenderArguments& args) {
   const GameContentRead read = args.content.empty() ? LoadGameContent() : LoadGameContent(args.content);
   if (!read.content) return Fail(command, read.error);
-  if (!Window::DisplayAvailable())
-    return Fail(command, "render needs a display to render with (set DISPLAY, e.g. under Xvfb)");
-  WindowOptions hidden;
-  hidden.hidden = true;
-  hidden.vsync = false;
-  hidden.width = args.width;
-  hidden.height = args.height;
-  WindowResult opened = Window::Open(hidden);
-  if (!opened.window) return Fail(command, opened.error);
-  RendererResult made = Renderer::Create(*opened.window);
-  if (!made.renderer) return Fail(command, made.error);
-  QualitySettings::Set(*QualitySettings::Preset(args.quality));
+  Offscreen view = OpenOffscreen("render", args.width, args.height, args.quality);
+  if (!view.Ok()) return Fail(command, view.error);
 
   // The road's moving parts are shown as the level screen shows them.
   RegisterMechanismParts();
-  RoadPicture picture = RenderRoad(*read.content, args.pack, args.road, *made.renderer, args.width, args.height);
-  made.renderer.reset();
+  RoadPicture picture = RenderRoad(*read.content, args.pack, args.road, *view.renderer, args.width, args.height);
+  view.renderer.reset();
   if (!picture.error.empty()) return Fail(command, picture.error);
   if (ImageStatus written = WritePngFile(picture.image, args.out); !written.Ok())
     return Fail(command, written.error);

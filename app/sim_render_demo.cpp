@@ -5,12 +5,11 @@
 
 #include "app/cli.h"
 #include "app/sim_command.h"
+#include "app/sim_offscreen.h"
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
 #include "platform/render/demo_scene.h"
-#include "platform/render/render_quality.h"
 #include "platform/render/renderer.h"
-#include "platform/render/window.h"
 
 namespace voltrix::app {
 
@@ -24,19 +23,8 @@ struct RenderDemoArguments {
 };
 
 int RunRenderDemo(const CLI::App& command, const RenderDemoArguments& args) {
-  if (!Window::DisplayAvailable())
-    return Fail(command,
-                "render-demo needs a display to render with (set DISPLAY, e.g. under Xvfb)");
-  WindowOptions hidden;
-  hidden.hidden = true;
-  hidden.vsync = false;
-  hidden.width = args.width;
-  hidden.height = args.height;
-  WindowResult opened = Window::Open(hidden);
-  if (!opened.window) return Fail(command, opened.error);
-  RendererResult made = Renderer::Create(*opened.window);
-  if (!made.renderer) return Fail(command, made.error);
-  QualitySettings::Set(*QualitySettings::Preset(args.quality));
+  Offscreen view = OpenOffscreen("render-demo", args.width, args.height, args.quality);
+  if (!view.Ok()) return Fail(command, view.error);
 
   Image image;
   {
@@ -44,9 +32,9 @@ int RunRenderDemo(const CLI::App& command, const RenderDemoArguments& args) {
     BuildDemoScene();
     // A fifth of a second in: the sparks and the dust are in flight.
     HeadlessDriver(engine, 60.0f).RunFrames(12);
-    image = made.renderer->RenderImage(args.width, args.height);
+    image = view.renderer->RenderImage(args.width, args.height);
   }
-  made.renderer.reset();
+  view.renderer.reset();
   if (ImageStatus written = WritePngFile(image, args.out); !written.Ok())
     return Fail(command, written.error);
   std::printf("wrote %s (%d x %d)\n", args.out.c_str(), image.width, image.height);

@@ -12,13 +12,12 @@
 
 #include "app/cli.h"
 #include "app/sim_command.h"
+#include "app/sim_offscreen.h"
 #include "platform/core/game_object.h"
 #include "platform/core/maths.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
-#include "platform/render/render_quality.h"
 #include "platform/render/renderer.h"
-#include "platform/render/window.h"
 #include "runs/headless_run.h"
 
 namespace voltrix::app {
@@ -37,10 +36,8 @@ struct RunArguments {
 // Pictures of the run from a camera behind and above the car, looking at it.
 class RunPictures {
  public:
-  RunPictures(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer, std::filesystem::path folder,
-              int width, int height)
-      : window(std::move(window)), renderer(std::move(renderer)), folder(std::move(folder)), width(width),
-        height(height) {}
+  RunPictures(Offscreen view, std::filesystem::path folder, int width, int height)
+      : view(std::move(view)), folder(std::move(folder)), width(width), height(height) {}
 
   void Take(const glm::vec3& carPosition, const glm::quat& carRotation) {
     if (!cameraObject) {
@@ -60,7 +57,7 @@ class RunPictures {
       camera->transform().SetPosition(centre - forward * 9.0f + glm::vec3(0, 4.5f, 0));
       camera->transform().LookAt(centre);
     }
-    const Image image = renderer->RenderImage(width, height);
+    const Image image = view.renderer->RenderImage(width, height);
     char name[32];
     std::snprintf(name, sizeof name, "frame_%04d.png", ++count);
     if (ImageStatus written = WritePngFile(image, (folder / name).string()); !written.Ok() && error.empty())
@@ -70,8 +67,7 @@ class RunPictures {
   std::string error;
 
  private:
-  std::unique_ptr<Window> window;
-  std::unique_ptr<Renderer> renderer;
+  Offscreen view;
   std::filesystem::path folder;
   int width, height;
   int count = 0;
@@ -102,20 +98,9 @@ int RunOne(RunArguments& args) {
     std::error_code problem;
     std::filesystem::create_directories(args.framesFolder, problem);
     if (problem) return BadArguments("cannot make the frames folder " + args.framesFolder);
-    if (!Window::DisplayAvailable())
-      return BadArguments("run --frames needs a display to render with (set DISPLAY, e.g. under Xvfb)");
-    WindowOptions hidden;
-    hidden.hidden = true;
-    hidden.vsync = false;
-    hidden.width = args.width;
-    hidden.height = args.height;
-    WindowResult opened = Window::Open(hidden);
-    if (!opened.window) return BadArguments(opened.error);
-    RendererResult made = Renderer::Create(*opened.window);
-    if (!made.renderer) return BadArguments(made.error);
-    QualitySettings::Set(*QualitySettings::Preset("High"));
-    pictures = std::make_unique<RunPictures>(std::move(opened.window), std::move(made.renderer), args.framesFolder,
-                                             args.width, args.height);
+    Offscreen view = OpenOffscreen("run --frames", args.width, args.height);
+    if (!view.Ok()) return BadArguments(view.error);
+    pictures = std::make_unique<RunPictures>(std::move(view), args.framesFolder, args.width, args.height);
     args.options.onFrame = [&pictures](const glm::vec3& position, const glm::quat& rotation, float) {
       pictures->Take(position, rotation);
     };
