@@ -42,6 +42,7 @@
 #include "simulation/scene_creator.h"
 #include "simulation/vehicle_controller.h"
 #include "simulation/vehicle_models.h"
+#include "simulation/vehicle_sounds.h"
 
 namespace voltrix::app {
 
@@ -314,6 +315,8 @@ class Composer {
     code->sceneCreator = screen.creator;
     code->gameTracker = tracker;
     code->vehicle = screen.templateCar;
+    // Its engine and tyres fall silent when a run ends and the runner is switched off.
+    ListenToRunner(*screen.templateCar, *code);
     code->camFollow = screen.runCamera;
     code->trackBuilder = screen.level.builder;
     code->levelCam = levelCam;

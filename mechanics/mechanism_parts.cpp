@@ -31,6 +31,7 @@
 #include "programs/program_text.h"
 #include "simulation/vehicle_controller.h"
 #include "simulation/vehicle_models.h"
+#include "simulation/vehicle_sounds.h"
 
 namespace voltrix {
 
@@ -234,8 +235,12 @@ void LinkElevator(GameObject& part, GameObject& runner) {
 }
 
 void LinkSpawner(GameObject& part, GameObject& runner) {
-  if (EnemyVehicleSpawner* spawner = part.GetComponent<EnemyVehicleSpawner>())
-    spawner->mainCarCode = runner.GetComponent<CarCode>();
+  EnemyVehicleSpawner* spawner = part.GetComponent<EnemyVehicleSpawner>();
+  CarCode* code = runner.GetComponent<CarCode>();
+  if (!spawner || !code) return;
+  spawner->mainCarCode = code;
+  // The scripted car falls silent with the player's car when the run ends.
+  if (GameObject* car = spawner->enemyVehicle.Get()) ListenToRunner(*car, *code);
 }
 
 void BuildScriptedProgram(GameObject& roadObject, const RoadContent& road, const PartLinks&) {

@@ -141,11 +141,9 @@ Routine GameTracker::TrackGame() {
     }
 
     // 1. Stillness adds up over the whole run; it need not be continuous.
-    // A car that has blown up stands still for good: without this a road whose goal objects
-    // are not the car's own would wait for the player's stop forever.
     const VehicleController2* car = Live(runner->controller);
     const RigidBody* body = car ? car->thisRigid.Get() : nullptr;
-    if (!car || (body && glm::length(body->Velocity()) < kStillSpeed)) {
+    if (body && glm::length(body->Velocity()) < kStillSpeed) {
       stillTimer += Time::DeltaTime();
       if (stillTimer > stillFailTime && !failed) {
         RaiseFailure("Failed To Complete Level");

@@ -43,6 +43,7 @@
 #include "programs/car_code.h"
 #include "runs/game_tracker.h"
 #include "runs/level_pack_lock.h"
+#include "simulation/vehicle_controller.h"
 
 namespace voltrix {
 namespace {
@@ -150,6 +151,11 @@ TEST_F(GameWindow, PlayerSolvesTheFirstRoadThroughTheEditorAndRetries) {
   // The result screen's stars show the awards earned, in the level selection's award colour.
   for (const char* star : {"Award1", "Award2", "Award3"})
     EXPECT_EQ(Find(star)->GetComponent<UiImage>()->color, screen.select->awardColor) << star;
+  // The finished car stays where it stopped, and falls silent under the result screen.
+  const VehicleController2* car = screen.runner->controller.Get();
+  ASSERT_NE(car, nullptr);
+  ASSERT_NE(car->engineSource.Get(), nullptr);
+  EXPECT_EQ(car->engineSource->Volume(), 0.0f);
 
   Press("RetryButton");
   driver.RunFrames(60);

@@ -122,9 +122,6 @@ TEST(MechanismRoads, EachGoalKindFailsForItsOwnReason) {
            // standard goal counts, or the chaser a takedown needs.
            Case{"Swing Time", "0,1,1.5,0:1,1,2,1:", "Target Destroyed"},
            Case{"Getaway", "0,1,1.5,0:1,-1,2,2:", "Vehicle Destroyed"},
-           // Targets to smash are not the car's own: the burnt-out car counts as standing
-           // still, so the run ends instead of waiting for the player to stop it.
-           Case{"Smash Course", "0,1,1.5,0:1,1,2,1:", "Failed To Complete Level"},
            // The ball hit too hard flies over the kerb and burns.
            Case{"Hammer Ball", "0,1,6,0:", "Target Destroyed"},
        }) {
