@@ -8,9 +8,6 @@
 // Prints, per variant, the median microseconds per step over several fresh runs, and the line
 //   physics layer/raw ratio: X
 // with X the median of the per-run ratios. The goal is X <= 1.15.
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/raw_bullet.h"
 #include "platform/core/engine.h"
 #include "platform/mesh/mesh.h"
 #include "platform/physics/collider.h"
@@ -29,6 +27,7 @@
 namespace {
 
 using namespace voltrix;
+using namespace voltrix::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPieces = 40;
@@ -131,32 +130,30 @@ struct LayerRun {
 // ---------------------------------------------------------------------------------------------
 // On raw Bullet, set up as the layer sets it up.
 
-bool RawInternalEdges(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
-                      const btCollisionObjectWrapper* wrap1, int partId1, int index1) {
-  if (wrap1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE &&
-      wrap1->getCollisionObject()->getCollisionShape()->getShapeType() ==
-          TRIANGLE_MESH_SHAPE_PROXYTYPE)
-    btAdjustInternalEdgeContacts(
-        point, wrap1, wrap0, partId1, index1,
-        BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
-  return true;
-}
-
-btVector3 Bt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
-glm::vec3 Glm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
-
-struct RawRun {
-  btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher{&configuration};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+// The road's triangles, laid end to end as the layer's pieces are; made once.
+struct Triangles {
   std::vector<float> vertices;
   std::vector<int> indices;
-  std::unique_ptr<btTriangleIndexVertexArray> mesh;
-  std::unique_ptr<btBvhTriangleMeshShape> roadShape;
-  btTriangleInfoMap edges;
-  btCollisionObject road;
+};
+const Triangles& RoadTriangles() {
+  static const Triangles road = [] {
+  std::vector<float> vertices;
+  std::vector<int> indices;
+  for (int i = 0; i < kPieces; ++i) {
+    const auto piece = Piece(i);
+    const int base = int(vertices.size() / 3);
+    for (const glm::vec3& p : piece->positions)
+      vertices.insert(vertices.end(), {p.x, p.y, p.z + float(i) * kPieceLength});
+    for (std::uint32_t index : piece->subMeshes[0]) indices.push_back(base + int(index));
+  }
+  return Triangles{std::move(vertices), std::move(indices)};
+  }();
+  return road;
+}
+
+struct RawRun {
+  RawRoadWorld raw{RoadTriangles().vertices, RoadTriangles().indices, true, 6};
+  btDiscreteDynamicsWorld& world = raw.world;
   std::unique_ptr<btBoxShape> boxShape;
   std::unique_ptr<btDefaultMotionState> motion;
   std::unique_ptr<btRigidBody> body;
@@ -164,29 +161,6 @@ struct RawRun {
   glm::quat rotation{1, 0, 0, 0};
 
   RawRun() {
-    world.setGravity(btVector3(0, -9.81f, 0));
-    world.getDispatchInfo().m_deterministicOverlappingPairs = true;
-    world.getDispatchInfo().m_enableSatConvex = true;
-    world.setForceUpdateAllAabbs(false);
-    world.getSolverInfo().m_numIterations = 6;
-    for (int i = 0; i < kPieces; ++i) {
-      const auto piece = Piece(i);
-      const int base = int(vertices.size() / 3);
-      for (const glm::vec3& p : piece->positions)
-        vertices.insert(vertices.end(), {p.x, p.y, p.z + float(i) * kPieceLength});
-      for (std::uint32_t index : piece->subMeshes[0]) indices.push_back(base + int(index));
-    }
-    mesh = std::make_unique<btTriangleIndexVertexArray>(
-        int(indices.size() / 3), indices.data(), int(3 * sizeof(int)), int(vertices.size() / 3),
-        vertices.data(), int(3 * sizeof(float)));
-    roadShape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true, true);
-    btGenerateInternalEdgeInfo(roadShape.get(), &edges);
-    road.setCollisionShape(roadShape.get());
-    road.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                           btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
-    road.setFriction(0.6f);
-    road.setActivationState(ISLAND_SLEEPING);
-    world.addCollisionObject(&road);
     boxShape = std::make_unique<btBoxShape>(Bt(kBoxSize * 0.5f));
     boxShape->initializePolyhedralFeatures();
     btVector3 inertia;
@@ -262,13 +236,10 @@ int main() {
         layerCost = MicrosecondsPerStep(l);
         layerZ = l.Z();
       } else {
-        // Bullet's contact hook is one per process: the raw world has its own while it steps.
-        ContactAddedCallback layerHook = gContactAddedCallback;
-        gContactAddedCallback = &RawInternalEdges;
+        const RawContactHook hook;
         RawRun r;
         rawCost = MicrosecondsPerStep(r);
         rawZ = r.Z();
-        gContactAddedCallback = layerHook;
       }
     }
     layer.push_back(layerCost);

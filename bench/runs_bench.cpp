@@ -20,10 +20,7 @@
 // us_per_step is the figure to compare; after the benchmarks the line
 //   run/raw per-step ratio: X
 // gives the median game run's cost per step over the median RawBullet/1 one's (goal: X <= 2).
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <benchmark/benchmark.h>
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <array>
@@ -37,6 +34,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "bench/raw_bullet.h"
 #include "content/content_loader.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
@@ -51,6 +49,7 @@
 namespace {
 
 using namespace voltrix;
+using namespace voltrix::bench;
 using Clock = std::chrono::steady_clock;
 
 // The road and its reference program: a long road with turns both ways.
@@ -209,30 +208,10 @@ GameTiming TimedGameRun(bool capture) {
 // ---------------------------------------------------------------------------------------------
 // The raw world.
 
-bool RawInternalEdges(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
-                      const btCollisionObjectWrapper* wrap1, int partId1, int index1) {
-  if (wrap1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE &&
-      wrap1->getCollisionObject()->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
-    btAdjustInternalEdgeContacts(point, wrap1, wrap0, partId1, index1,
-                                 BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
-  return true;
-}
-
-btVector3 Bt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
-glm::vec3 Glm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
-
 struct RawRun {
-  btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher{&configuration};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-  std::vector<float> vertices = captured.vertices;
-  std::vector<int> indices = captured.indices;
-  std::unique_ptr<btTriangleIndexVertexArray> mesh;
-  std::unique_ptr<btBvhTriangleMeshShape> roadShape;
-  btTriangleInfoMap edges;
-  btCollisionObject road;
+  RawRoadWorld raw;
+  btDiscreteDynamicsWorld& world = raw.world;
+  btCollisionDispatcher& dispatcher = raw.dispatcher;
   std::unique_ptr<btBoxShape> boxShape;
   std::unique_ptr<btCompoundShape> bodyShape;
   std::unique_ptr<btDefaultMotionState> motion;
@@ -244,23 +223,8 @@ struct RawRun {
 
   /// `clippedContacts`: the physics layer's face-clipping contacts (Bullet's SAT path), or
   /// Bullet's default contact generation.
-  explicit RawRun(bool clippedContacts) {
-    world.setGravity(btVector3(0, -9.81f, 0));
-    world.getDispatchInfo().m_deterministicOverlappingPairs = true;
-    world.getDispatchInfo().m_enableSatConvex = clippedContacts;
-    world.setForceUpdateAllAabbs(false);
-    world.getSolverInfo().m_numIterations = captured.solverIterations;
-    mesh = std::make_unique<btTriangleIndexVertexArray>(
-        static_cast<int>(indices.size() / 3), indices.data(), static_cast<int>(3 * sizeof(int)),
-        static_cast<int>(vertices.size() / 3), vertices.data(), static_cast<int>(3 * sizeof(float)));
-    roadShape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true, true);
-    btGenerateInternalEdgeInfo(roadShape.get(), &edges);
-    road.setCollisionShape(roadShape.get());
-    road.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
-    road.setFriction(0.6f);
-    road.setActivationState(ISLAND_SLEEPING);
-    world.addCollisionObject(&road);
-
+  explicit RawRun(bool clippedContacts)
+      : raw(captured.vertices, captured.indices, clippedContacts, captured.solverIterations) {
     boxShape = std::make_unique<btBoxShape>(Bt(captured.boxSize * 0.5f));
     boxShape->initializePolyhedralFeatures();
     bodyShape = std::make_unique<btCompoundShape>();
@@ -363,9 +327,7 @@ void RawBullet(benchmark::State& state) {
   }
   const bool clipped = state.range(0) != 0;
   std::vector<double>& micros = clipped ? rawMicros : defaultMicros;
-  // Bullet's contact hook is one per process: the raw world has its own while it steps.
-  const ContactAddedCallback layerHook = gContactAddedCallback;
-  gContactAddedCallback = &RawInternalEdges;
+  const RawContactHook hook;
   int grounded = 0;
   long touching = 0;
   for (auto _ : state) {
@@ -376,7 +338,6 @@ void RawBullet(benchmark::State& state) {
     micros.push_back(perStep);
     state.SetIterationTime(perStep * 1e-6 * static_cast<double>(captured.path.size()));
   }
-  gContactAddedCallback = layerHook;
   state.SetLabel(clipped ? "layer's contact settings" : "Bullet's default contacts");
   state.counters["us_per_step"] = Median(micros);
   // Most wheel rays should find the road, or the box left it and the comparison means little.
