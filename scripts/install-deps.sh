@@ -9,6 +9,8 @@ packages=(
   nlohmann-json3-dev libcli11-dev fonts-dejavu-core locales-all
   xvfb xauth libgl1-mesa-dri
   time
+  libsystemd-dev dbus dbus-user-session systemd
+  postgresql libpq-dev wrk
   clang libclang-rt-14-dev
 )
 missing=()
