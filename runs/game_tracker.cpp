@@ -18,11 +18,11 @@
 #include "platform/util/number_text.h"
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
-#include "presentation/cam_follow.h"
-#include "presentation/level_select.h"
-#include "presentation/menu_slide.h"
-#include "presentation/pulse_ui.h"
-#include "programs/car_code.h"
+#include "effects/cam_follow.h"
+#include "runs/level_select.h"
+#include "effects/menu_slide.h"
+#include "effects/pulse_ui.h"
+#include "runs/car_code.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {

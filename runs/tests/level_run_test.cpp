@@ -1,6 +1,6 @@
 // A whole run through the level screen's controls: play, a car driven in its own simulation
 // scene, stop, and the level screen editable again.
-#include "level_screen.h"
+#include "runs/tests/level_screen.h"
 
 namespace voltrix::test {
 namespace {

@@ -1,9 +1,9 @@
-#include "programs/solution_selection.h"
+#include "runs/solution_selection.h"
 
 #include "platform/core/game_object.h"
 #include "platform/widgets/ui_image.h"
 #include "platform/widgets/text.h"
-#include "programs/car_code.h"
+#include "runs/car_code.h"
 
 namespace voltrix {
 

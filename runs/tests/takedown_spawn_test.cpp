@@ -8,7 +8,7 @@
 #include "platform/mesh/primitives.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/util/rounding.h"
-#include "programs/tests/level_screen.h"
+#include "runs/tests/level_screen.h"
 
 namespace voltrix::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "presentation/scan_effect.h"
+#include "effects/scan_effect.h"
 
 #include <cassert>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "presentation/select_vehicle.h"
+#include "runs/select_vehicle.h"
 
-#include "presentation/cam_follow.h"
+#include "effects/cam_follow.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {

@@ -2,7 +2,7 @@
 // stays in the run's scene, and stopping the run cleans up.
 #include "mechanics/vehicle_exploder.h"
 #include "platform/render/mesh_renderer.h"
-#include "programs/tests/level_screen.h"
+#include "runs/tests/level_screen.h"
 
 namespace voltrix::test {
 namespace {

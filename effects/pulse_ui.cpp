@@ -1,4 +1,4 @@
-#include "presentation/pulse_ui.h"
+#include "effects/pulse_ui.h"
 
 #include "platform/core/game_object.h"
 #include "platform/core/time.h"

@@ -1,4 +1,4 @@
-#include "presentation/framing_camera.h"
+#include "effects/framing_camera.h"
 
 #include <cassert>
 #include <cmath>

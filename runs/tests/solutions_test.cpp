@@ -1,4 +1,4 @@
-#include "level_screen.h"
+#include "runs/tests/level_screen.h"
 #include "programs/program_text.h"
 
 namespace voltrix::test {

@@ -1,4 +1,4 @@
-#include "simulation/proving_ground.h"
+#include "runs/proving_ground.h"
 
 #include <atomic>
 #include <cctype>
@@ -23,8 +23,8 @@
 #include "platform/prefs/scratch_store.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/skid_marks.h"
-#include "programs/car_code.h"
-#include "programs/program_setup.h"
+#include "runs/car_code.h"
+#include "runs/program_setup.h"
 #include "programs/program_text.h"
 #include "simulation/scene_creator.h"
 #include "simulation/vehicle_controller.h"

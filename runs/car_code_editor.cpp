@@ -9,8 +9,8 @@
 #include "platform/widgets/slider.h"
 #include "platform/widgets/text.h"
 #include "platform/widgets/vertical_layout.h"
-#include "programs/car_code.h"
-#include "programs/program_line.h"
+#include "runs/car_code.h"
+#include "runs/program_line.h"
 #include "programs/program_text.h"
 
 namespace voltrix {

@@ -10,7 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/util/log.h"
-#include "simulation/proving_ground.h"
+#include "runs/proving_ground.h"
 
 namespace voltrix {
 namespace {

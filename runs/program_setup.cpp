@@ -1,6 +1,6 @@
-#include "programs/program_setup.h"
+#include "runs/program_setup.h"
 
-#include "programs/car_code.h"
+#include "runs/car_code.h"
 
 namespace voltrix {
 

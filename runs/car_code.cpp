@@ -1,8 +1,8 @@
 // CarCode's set-up, its field declaration and its script lists.
-#include "programs/car_code.h"
+#include "runs/car_code.h"
 
 #include "platform/core/time.h"
-#include "presentation/cam_follow.h"
+#include "effects/cam_follow.h"
 #include "platform/physics/physics.h"
 #include "simulation/vehicle_controller.h"
 

@@ -16,11 +16,11 @@
 #include "platform/render/camera.h"
 #include "platform/util/log.h"
 #include "platform/widgets/rect_transform.h"
-#include "presentation/cam_follow.h"
-#include "presentation/framing_camera.h"
-#include "presentation/level_select.h"
-#include "presentation/select_vehicle.h"
-#include "programs/car_code.h"
+#include "effects/cam_follow.h"
+#include "effects/framing_camera.h"
+#include "runs/level_select.h"
+#include "runs/select_vehicle.h"
+#include "runs/car_code.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {

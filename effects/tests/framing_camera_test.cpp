@@ -4,7 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/maths.h"
-#include "presentation/framing_camera.h"
+#include "effects/framing_camera.h"
 
 namespace voltrix {
 namespace {

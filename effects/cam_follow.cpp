@@ -1,4 +1,4 @@
-#include "presentation/cam_follow.h"
+#include "effects/cam_follow.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "presentation/menu_slide.h"
+#include "effects/menu_slide.h"
 
 #include <algorithm>
 #include <vector>

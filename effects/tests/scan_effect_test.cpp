@@ -9,7 +9,7 @@
 #include "platform/core/headless.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
-#include "presentation/scan_effect.h"
+#include "effects/scan_effect.h"
 
 namespace voltrix {
 namespace {

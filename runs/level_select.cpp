@@ -1,4 +1,4 @@
-#include "presentation/level_select.h"
+#include "runs/level_select.h"
 
 #include <cassert>
 #include <string>
@@ -7,10 +7,10 @@
 #include "levels/track_builder.h"
 #include "platform/prefs/prefs.h"
 #include "platform/util/number_text.h"
-#include "presentation/cam_follow.h"
-#include "presentation/framing_camera.h"
-#include "presentation/select_vehicle.h"
-#include "programs/car_code.h"
+#include "effects/cam_follow.h"
+#include "effects/framing_camera.h"
+#include "runs/select_vehicle.h"
+#include "runs/car_code.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {

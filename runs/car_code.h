@@ -20,7 +20,7 @@
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
 #include "platform/render/material.h"
-#include "programs/vehicle_script_runner.h"
+#include "simulation/vehicle_script_runner.h"
 #include "programs/car_program.h"
 #include "platform/physics/physics_world.h"
 
@@ -44,7 +44,7 @@ class VerticalLayoutGroup;
 
 /// The program runner, editor and solution keeper of the level screen. Its object carries the
 /// tag "CarCode".
-class CarCode final : public Component, public VehicleScriptRunner {
+class CarCode final : public Component, public VehicleScriptRunner, public LevelScriptRunner {
  public:
   VOLTRIX_COMPONENT(CarCode)
   CarCode();
@@ -200,7 +200,7 @@ class CarCode final : public Component, public VehicleScriptRunner {
   /// Creates the run's car in the simulation scene.
   void SpawnVehicle();
   /// Registers a level script for "PhysicsUpdate" after each physics step.
-  void AddPhysics(Component* script);
+  void AddPhysics(Component* script) override;
   /// Registers a script of the player's car (its wheels) likewise; these run first.
   void AddVehicleScript(Component* script) override;
   /// Empties both script lists.

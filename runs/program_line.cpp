@@ -1,8 +1,8 @@
-#include "programs/program_line.h"
+#include "runs/program_line.h"
 
 #include "platform/widgets/ui_image.h"
 #include "platform/widgets/text.h"
-#include "programs/car_code.h"
+#include "runs/car_code.h"
 
 namespace voltrix {
 
