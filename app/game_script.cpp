@@ -11,7 +11,7 @@
 #include "presentation/screens/level_controls.h"
 #include "presentation/screens/main_scene.h"
 #include "presentation/screens/screen.h"
-#include "programs/car_code.h"
+#include "runs/car_code.h"
 
 namespace voltrix::app {
 

@@ -24,18 +24,18 @@
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
 #include "platform/widgets/vertical_layout.h"
-#include "presentation/cam_follow.h"
-#include "presentation/framing_camera.h"
-#include "presentation/menu_slide.h"
-#include "presentation/scan_effect.h"
+#include "effects/cam_follow.h"
+#include "effects/framing_camera.h"
+#include "effects/menu_slide.h"
+#include "effects/scan_effect.h"
 #include "presentation/screens/level_controls.h"
 #include "presentation/screens/main_scene_build.h"
 #include "presentation/screens/widgets.h"
-#include "presentation/select_vehicle.h"
-#include "programs/car_code.h"
-#include "programs/program_line.h"
-#include "programs/program_setup.h"
-#include "programs/solution_selection.h"
+#include "runs/select_vehicle.h"
+#include "runs/car_code.h"
+#include "runs/program_line.h"
+#include "runs/program_setup.h"
+#include "runs/solution_selection.h"
 #include "runs/game_tracker.h"
 #include "simulation/scene_creator.h"
 #include "simulation/vehicle_controller.h"
@@ -80,11 +80,11 @@ class ScreenLabels final : public Component {
     if (Text* title = roadTitle.Get())
       title->text = road ? std::to_string(builder->selectedRoad + 1) + ". " + road->name : std::string();
     if (Text* best = bestLine.Get(); best && road) {
-      const float time = Prefs().GetFloat(road->name + "Time");
+      const float time = Prefs().GetRecordFloat(road->name + "Time");
       const std::string shown = FormatTime(time);
       best->text = shown == "0.00s" ? "Best: -"
                                     : "Best: " + shown + "   least commands " +
-                                          std::to_string(Prefs().GetInt(road->name + "Commands"));
+                                          std::to_string(Prefs().GetRecordInt(road->name + "Commands"));
     }
     if (Text* count = commandCount.Get())
       count->text = std::to_string(code->carCode.size()) + (code->carCode.size() == 1 ? " command" : " commands");

@@ -8,7 +8,7 @@
 #include "presentation/screens/level_controls.h"
 #include "presentation/screens/main_scene_build.h"
 #include "presentation/screens/widgets.h"
-#include "programs/car_code.h"
+#include "runs/car_code.h"
 #include "runs/game_tracker.h"
 
 namespace voltrix::screens {

@@ -6,8 +6,8 @@
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
 #include "presentation/button_text.h"
-#include "presentation/menu_slide.h"
-#include "presentation/pulse_ui.h"
+#include "effects/menu_slide.h"
+#include "effects/pulse_ui.h"
 #include "presentation/screens/widgets.h"
 
 namespace voltrix::screens {

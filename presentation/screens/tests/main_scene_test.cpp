@@ -27,8 +27,8 @@
 #include "presentation/screens/screen.h"
 #include "presentation/screens/screen_dump.h"
 #include "presentation/screens/widgets.h"
-#include "presentation/select_vehicle.h"
-#include "programs/car_code.h"
+#include "runs/select_vehicle.h"
+#include "runs/car_code.h"
 #include "simulation/scene_creator.h"
 
 namespace voltrix {
