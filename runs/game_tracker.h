@@ -119,6 +119,9 @@ class GameTracker final : public RunJudge {
   std::vector<int> unlockedVehicles;
   /// The award step of the latest successful run has finished (reveals included).
   bool awardStepDone = false;
+  /// Why the latest run's verdict or unlocks could not be saved (the store's sentence); empty
+  /// when they were. The run's result stands on screen either way.
+  std::string saveError;
 
   /// Fills the award-unlock lists from the vehicle catalogue.
   void Start() override;
@@ -157,6 +160,8 @@ class GameTracker final : public RunJudge {
  private:
   void ShowResultScreen(const CarCode& runner, const Road& road);
   Routine AwardStep();
+  // The unlock check's reads and writes, inside the change CheckVehicleUnlocks opens.
+  void CheckVehicleUnlocksIn();
   void CopyLevelSelection();
   // One reveal of award 0 (completion), 1 (time) or 2 (commands): its sound, its line and icon
   // lit here and on the level selection, its pulse.

@@ -85,10 +85,10 @@ void LevelSelect::SetInfo() {
   SetText(levelTitle, road->name);
 
   // A road never completed has no best time, whatever else is stored for it.
-  const std::string time = FormatTime(Prefs().GetFloat(road->name + "Time"));
+  const std::string time = FormatTime(Prefs().GetRecordFloat(road->name + "Time"));
   const bool completed = time != "0.00s";
   SetText(bestTime, completed ? time : kNoRecord);
-  SetText(leastCommands, completed ? std::to_string(Prefs().GetInt(road->name + "Commands")) : kNoRecord);
+  SetText(leastCommands, completed ? std::to_string(Prefs().GetRecordInt(road->name + "Commands")) : kNoRecord);
 
   ShowGoals(*road);
   ApplyForcedVehicle(*road);

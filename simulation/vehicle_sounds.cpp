@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <map>
+#include <mutex>
 
 #include "effects/move_towards.h"
 #include "platform/core/time.h"
@@ -36,7 +37,10 @@ const std::vector<std::pair<std::string, EngineVoice>>& EngineVoices() {
 }
 
 AudioClipPtr EngineClip(const std::string& name) {
+  // Shared by every engine's thread: a clip is synthesised once and only read afterwards.
+  static std::mutex mutex;
   static std::map<std::string, AudioClipPtr> made;
+  const std::lock_guard<std::mutex> lock(mutex);
   if (auto found = made.find(name); found != made.end()) return found->second;
   const EngineVoice* voice = nullptr;
   for (const auto& [known, v] : EngineVoices())
