@@ -1,3 +1,4 @@
+#include "levels/progress_keys.h"
 #include "runs/headless_run.h"
 
 #include <atomic>
@@ -168,8 +169,8 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   // commit, or an earlier write of the run (the selection, the auto-saved program).
   report.saveError = !tracker->saveError.empty() ? tracker->saveError : Prefs().SaveProblem();
   report.saved = report.saveError.empty();
-  report.awards = Prefs().GetInt("Awards");
-  report.packAwards = Prefs().GetInt(content.packs[static_cast<std::size_t>(pack)].objectName + "Awards");
+  report.awards = Prefs().GetInt(StoreKey::Awards);
+  report.packAwards = Prefs().GetInt(PackKeys(content.packs[static_cast<std::size_t>(pack)].objectName).Awards());
   Time::SetTimeScale(1.0f);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "levels/progress_keys.h"
 #include "content/program_content.h"
 #include "levels/level_catalogue.h"
 #include "levels/part_components.h"
@@ -80,18 +81,18 @@ class ScreenLabels final : public Component {
     if (Text* title = roadTitle.Get())
       title->text = road ? std::to_string(builder->selectedRoad + 1) + ". " + road->name : std::string();
     if (Text* best = bestLine.Get(); best && road) {
-      const float time = Prefs().GetRecordFloat(road->name + "Time");
+      const float time = Prefs().GetRecordFloat(RoadKeys(*road).Time());
       const std::string shown = FormatTime(time);
       best->text = shown == "0.00s" ? "Best: -"
                                     : "Best: " + shown + "   least commands " +
-                                          std::to_string(Prefs().GetRecordInt(road->name + "Commands"));
+                                          std::to_string(Prefs().GetRecordInt(RoadKeys(*road).Commands()));
     }
     if (Text* count = commandCount.Get())
       count->text = std::to_string(code->carCode.size()) + (code->carCode.size() == 1 ? " command" : " commands");
     SetShown(emptyHint, code->carCode.empty());
     if (Text* unlocked = unlockText.Get()) {
       const VehicleController2* cars = catalogue.Get();
-      const int vehicle = Prefs().GetInt("LastUnlockedVehicle");
+      const int vehicle = Prefs().GetInt(StoreKey::LastUnlockedVehicle);
       if (cars && vehicle >= 0 && vehicle < static_cast<int>(cars->vehicles.size()))
         unlocked->text = "New car unlocked: " + cars->vehicles[static_cast<std::size_t>(vehicle)].name;
     }

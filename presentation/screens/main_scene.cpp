@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "levels/progress_keys.h"
 #include "levels/track_builder.h"
 #include "mechanics/mechanism_parts.h"
 #include "platform/audio/audio_source.h"
@@ -92,14 +93,7 @@ void Open(GameScreen& screen) {
   // The runner's set-up loads the selected road's solutions and asks for a rebuild before the
   // builder's own start has restored the selection, so the selection is restored first, by
   // the builder's rule (its start then finds the same road).
-  TrackBuilder& builder = *screen.level.builder;
-  builder.selectedPack = Prefs().GetInt("LastPack");
-  builder.selectedRoad = Prefs().GetInt("LastTrack");
-  if (builder.selectedPack < 0 || builder.selectedPack >= static_cast<int>(builder.levelPacks.size())) {
-    builder.selectedPack = 0;
-    builder.selectedRoad = 0;
-  }
-  if (!builder.SelectedRoad()) builder.selectedRoad = 0;
+  screen.level.builder->RestoreSelection();
   // The runner's set-up asks the builder for a rebuild first; the builder's own start then
   // builds the restored selection as a newly shown road, revealed and framed, last.
   screen.level.builder->gameObject().SetActive(true);
@@ -208,8 +202,8 @@ GameScreen FindGameScreen() {
 
 int StartingVehicle(const GameContent& content) {
   const int count = static_cast<int>(content.vehicles.vehicles.size());
-  if (Prefs().HasKey("SelectedVehicle")) {
-    const int stored = Prefs().GetInt("SelectedVehicle");
+  if (Prefs().HasKey(StoreKey::SelectedVehicle)) {
+    const int stored = Prefs().GetInt(StoreKey::SelectedVehicle);
     if (stored >= 0 && stored < count) return stored;
   }
   for (const PackContent& pack : content.packs)
