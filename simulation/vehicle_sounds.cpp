@@ -14,8 +14,8 @@ namespace voltrix {
 namespace {
 
 // The run has ended once the car's runner is switched off.
-bool RunEnded(const Handle<CarCode>& carCode) {
-  const CarCode* runner = carCode.Get();
+bool RunEnded(const Handle<Component>& carCode) {
+  const Component* runner = carCode.Get();
   return runner && !runner->IsActiveAndEnabled();
 }
 
@@ -53,7 +53,7 @@ AudioClipPtr EngineClip(const std::string& name) {
   return made[name] = SynthEngineLoop(name, *voice, 1.0f);
 }
 
-void ListenToRunner(GameObject& car, CarCode& runner) {
+void ListenToRunner(GameObject& car, Component& runner) {
   if (EngineSounds* engine = car.GetComponent<EngineSounds>()) engine->carCode = &runner;
   if (SkidSound* skid = car.GetComponent<SkidSound>()) skid->carCode = &runner;
 }
