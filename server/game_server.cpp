@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "online/online_wire.h"
 #include "programs/program_text.h"
 #include "server/matchmaking.h"
 #include "server/run_store.h"
@@ -118,7 +119,7 @@ struct GameServer::Impl {
 
   void Daily(const httplib::Request&, httplib::Response& response) {
     const ChallengeDay day = DayAt(std::chrono::system_clock::now(), options.dayOffsetMinutes);
-    response.set_content(DailyReply(catalogue->DailyRoad(day.year, day.month, day.day), day.Id()), "text/plain");
+    response.set_content(WriteDailyReply(catalogue->DailyRoad(day.year, day.month, day.day), day.Id()), "text/plain");
   }
 
   void Opponent(const httplib::Request& request, httplib::Response& response) {
@@ -132,7 +133,7 @@ struct GameServer::Impl {
     const std::optional<StoredRun> chosen = ChooseOpponent(recent, RandomDraw());
     if (!chosen) return response.set_content("", "text/plain");
     response.set_content(
-        OpponentReply({chosen->userName, chosen->vehicle, chosen->totalTime, chosen->runTime, chosen->program}),
+        WriteOpponentReply({chosen->userName, chosen->vehicle, chosen->totalTime, chosen->runTime, chosen->program}),
         "text/plain");
   }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/vehicle_content.h"
+#include "online/online_wire.h"
 #include "platform/util/number_text.h"
 #include "platform/util/random.h"
 
@@ -21,8 +22,8 @@ Catalogue::Read Catalogue::Load(const std::filesystem::path& folder) {
   for (std::size_t p = 0; p < catalogue->content.packs.size(); ++p) {
     const PackContent& pack = catalogue->content.packs[p];
     for (std::size_t r = 0; r < pack.roads.size(); ++r) {
-      CatalogueRoad road{index++, static_cast<int>(p), static_cast<int>(r), pack.roads[r].name, pack.roads[r].name};
-      std::erase(road.wireName, '\'');
+      CatalogueRoad road{index++, static_cast<int>(p), static_cast<int>(r), pack.roads[r].name,
+                         ServiceRoadName(pack.roads[r].name)};
       // Two roads the game would send alike could never be told apart in an upload.
       if (catalogue->FindRoad(road.wireName))
         return read.error = "two roads are both sent as \"" + road.wireName + "\"", read;

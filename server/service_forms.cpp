@@ -175,13 +175,4 @@ UploadRequestRead ReadUploadRequest(const FormFields& form) {
   return read;
 }
 
-std::string DailyReply(int globalRoadIndex, std::string_view dayId) {
-  return std::to_string(globalRoadIndex) + ";" + std::string(dayId);
-}
-
-std::string OpponentReply(const OpponentRun& run) {
-  return run.name + ";" + std::to_string(run.vehicle) + ";" + FormatGeneral(run.totalTime) + ";" +
-         FormatGeneral(run.runTime) + ";" + run.program;
-}
-
 }  // namespace voltrix::server

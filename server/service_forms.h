@@ -6,12 +6,8 @@
 // Requests are HTTP POSTs of form fields, `application/x-www-form-urlencoded`
 // ("road=First%20Drive&vehicleType=3") or `multipart/form-data`.
 //
-// Replies are text with fields separated by ";":
-//   /daily     "n;id": the day's road as a global road index (pack 0's roads first) and the
-//              day's identifier, "day:month" unpadded ("17:12").
-//   /opponent  "name;vehicle;totalTime;runTime;program", or the empty text when no run is
-//              recorded. Numbers in the general form of program text ("75.5", "31.25", "3").
-//   /upload    "ok" when the run was verified and stored.
+// The replies are the game's own texts (online/online_wire.h): "n;id" for /daily,
+// "name;vehicle;totalTime;runTime;program" or the empty text for /opponent; /upload answers "ok".
 #include <map>
 #include <optional>
 #include <string>
@@ -84,19 +80,5 @@ struct UploadRequestRead {
   std::optional<Refusal> refusal;
 };
 [[nodiscard]] UploadRequestRead ReadUploadRequest(const FormFields& form);
-
-/// The /daily reply: "12;17:12".
-std::string DailyReply(int globalRoadIndex, std::string_view dayId);
-
-/// One recorded run as the opponent reply carries it.
-struct OpponentRun {
-  std::string name;
-  int vehicle = 0;
-  float totalTime = 0.0f;
-  float runTime = 0.0f;
-  std::string program;
-};
-/// The /opponent reply: "Racer7;2;75.5;31.25;0,1,3,0:1,0.5,2,0:".
-std::string OpponentReply(const OpponentRun& run);
 
 }  // namespace voltrix::server

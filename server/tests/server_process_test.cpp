@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 
+#include "online/online_wire.h"
 #include "platform/util/number_text.h"
 #include "server/run_verifier.h"
 #include "server/server_catalogue.h"
@@ -38,9 +39,20 @@ const std::string& RunTimeText() {
   return text;
 }
 
+// The upload form exactly as the game writes it.
 httplib::Params Upload(const std::string& name, const std::string& total = "48.5") {
-  return {{"road", "First Drive"}, {"userName", name}, {"vehicle", "4"}, {"vehicleType", "3"},
-          {"totalTime", total}, {"runTime", RunTimeText()}, {"program", kProgram}};
+  httplib::Params form;
+  for (const auto& [field, value] :
+       UploadForm({"First Drive", name, kCruiser, kSedan, *ParseFloat(total), *ParseFloat(RunTimeText()), kProgram}))
+    form.emplace(field, value);
+  return form;
+}
+
+httplib::Params Ask(int vehicleType, const std::string& userName = "") {
+  httplib::Params form;
+  for (const auto& [field, value] : OpponentRequestForm("First Drive", vehicleType)) form.emplace(field, value);
+  if (!userName.empty()) form.emplace("userName", userName);
+  return form;
 }
 
 // One stored row, as a test reads it straight from the database.
@@ -135,7 +147,7 @@ TEST_P(ServerTest, AnswersTheGamesRequestsInTheGamesForms) {
   EXPECT_EQ(daily->body, std::to_string(TheCatalogue().DailyRoad(today.year, today.month, today.day)) + ";" + today.Id());
   EXPECT_THAT(daily->body, ::testing::MatchesRegex("[0-9]+;[0-9]+:[0-9]+"));
 
-  const httplib::Params ask = {{"road", "First Drive"}, {"vehicleType", "3"}};
+  const httplib::Params ask = Ask(kSedan);
   auto opponent = client.Post("/opponent", ask);
   ASSERT_TRUE(opponent);
   EXPECT_EQ(opponent->status, 200);
@@ -148,9 +160,18 @@ TEST_P(ServerTest, AnswersTheGamesRequestsInTheGamesForms) {
   opponent = client.Post("/opponent", ask);
   ASSERT_TRUE(opponent);
   EXPECT_EQ(opponent->body, "Racer7;4;75.5;" + RunTimeText() + ";" + kProgram);
+  // The game reads it as a recorded run, to the bit of what was uploaded.
+  const OpponentReply read = ReadOpponentReply(opponent->body);
+  EXPECT_EQ(read.kind, OpponentReplyKind::Opponent);
+  EXPECT_EQ(read.run, (OpponentRun{"Racer7", kCruiser, 75.5f, *ParseFloat(RunTimeText()), kProgram}));
+  const DailyReplyRead day = ReadDailyReply(daily->body);
+  ASSERT_TRUE(day.reply) << day.reason;
+  std::vector<int> packRoads;
+  for (const PackContent& pack : TheCatalogue().Content().packs) packRoads.push_back(static_cast<int>(pack.roads.size()));
+  EXPECT_TRUE(LocateGlobalRoad(day.reply->roadIndex, packRoads));
   // Another class on the road, and the requester's own run, are not offered.
-  EXPECT_EQ(client.Post("/opponent", httplib::Params{{"road", "First Drive"}, {"vehicleType", "0"}})->body, "");
-  EXPECT_EQ(client.Post("/opponent", httplib::Params{{"road", "First Drive"}, {"vehicleType", "3"}, {"userName", "Racer7"}})->body, "");
+  EXPECT_EQ(client.Post("/opponent", Ask(0))->body, "");
+  EXPECT_EQ(client.Post("/opponent", Ask(kSedan, "Racer7"))->body, "");
 
   const auto stats = client.Get("/stats?road=First%20Drive");
   ASSERT_TRUE(stats);
@@ -294,7 +315,7 @@ TEST_P(ServerTest, KeepsSqlMetacharactersAsPlainText) {
   for (const std::string& name : names) {
     bool found = false;
     for (int attempt = 0; attempt < 200 && !found; ++attempt) {
-      const auto offered = client.Post("/opponent", httplib::Params{{"road", "First Drive"}, {"vehicleType", "3"}});
+      const auto offered = client.Post("/opponent", Ask(kSedan));
       ASSERT_TRUE(offered);
       found = offered->body == name + ";4;48.5;" + RunTimeText() + ";" + kProgram;
     }
@@ -323,7 +344,7 @@ TEST_P(ServerTest, SeedsEveryRoadWithHouseRunsThatReplay) {
   *(std::find(arguments.begin(), arguments.end(), "--verify-workers") + 1) = "6";
   ASSERT_TRUE(server.Start(arguments, folder / "server.log")) << server.Log();
   httplib::Client client = server.Client();
-  const auto reply = client.Post("/opponent", httplib::Params{{"road", "First Drive"}, {"vehicleType", "3"}});
+  const auto reply = client.Post("/opponent", Ask(kSedan));
   ASSERT_TRUE(reply);
   // Its run time is the reference solution's, and the player gets time to write.
   EXPECT_THAT(reply->body, ::testing::MatchesRegex("House;[0-9]+;[0-9.]+;" + std::regex_replace(RunTimeText(), std::regex("\\."), "\\.") + ";" + kProgram));
@@ -400,9 +421,9 @@ TEST_P(SharedDatabaseTest, InstancesOnOneDatabaseServeTheSameRuns) {
   StartServer(first);
   StartServer(second);
   httplib::Client one = first.Client(), two = second.Client();
-  EXPECT_EQ(two.Post("/opponent", httplib::Params{{"road", "First Drive"}, {"vehicleType", "3"}})->body, "");
+  EXPECT_EQ(two.Post("/opponent", Ask(kSedan))->body, "");
   ASSERT_EQ(one.Post("/upload", Upload("OnFirst", "61.25"))->status, 200);
-  EXPECT_EQ(two.Post("/opponent", httplib::Params{{"road", "First Drive"}, {"vehicleType", "3"}})->body,
+  EXPECT_EQ(two.Post("/opponent", Ask(kSedan))->body,
             "OnFirst;4;61.25;" + RunTimeText() + ";" + kProgram);
   EXPECT_EQ(one.Post("/daily", "", "application/x-www-form-urlencoded")->body,
             two.Post("/daily", "", "application/x-www-form-urlencoded")->body);

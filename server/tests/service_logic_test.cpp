@@ -61,12 +61,6 @@ TEST(ServiceForms, NamesAreShortPrintableAndFreeOfSeparators) {
   EXPECT_TRUE(NameProblem(wide + "é"));
 }
 
-TEST(ServiceForms, RepliesInTheFormsTheGameReadsBack) {
-  EXPECT_EQ(DailyReply(12, "17:12"), "12;17:12");
-  EXPECT_EQ(OpponentReply({"Racer7", 2, 75.5f, 31.25f, "0,1,3,0:1,0.5,2,0:"}), "Racer7;2;75.5;31.25;0,1,3,0:1,0.5,2,0:");
-  EXPECT_EQ(OpponentReply({"A", 0, 1000.0f, 7.159994f, "0,1,2,0:"}), "A;0;1000;7.159994;0,1,2,0:");
-}
-
 TEST(ServiceForms, UploadNumbersAreReadStrictly) {
   FormFields form = {{"road", "First Drive"}, {"userName", "A"}, {"vehicle", "4"}, {"vehicleType", "3"},
                      {"totalTime", "50"}, {"runTime", "7.159994"}, {"program", "0,1,5.9,0:2,1,2.5,3:"}};
