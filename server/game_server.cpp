@@ -284,7 +284,12 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerOptions& options, std:
   http.set_payload_max_length(kMaxBody);
   http.set_read_timeout(10, 0);
   http.set_write_timeout(10, 0);
+  // A connection keeps its thread while it lives (httplib serves a connection per thread), so
+  // a kept-alive client is served many requests on it rather than reconnecting every few.
   http.set_keep_alive_timeout(5);
+  http.set_keep_alive_max_count(1000);
+  // Replies go out in two writes (head, body); without this each waits for the delayed ACK.
+  http.set_tcp_nodelay(true);
   http.Post("/daily", [&self](const httplib::Request& q, httplib::Response& r) { self.Daily(q, r); });
   http.Post("/opponent", [&self](const httplib::Request& q, httplib::Response& r) { self.Opponent(q, r); });
   http.Post("/upload", [&self](const httplib::Request& q, httplib::Response& r) { self.Upload(q, r); });

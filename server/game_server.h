@@ -23,8 +23,9 @@ struct ServerOptions {
   std::string database = "sqlite:voltrix-server.db";
   /// The game's content folder; empty for the game's own.
   std::string contentFolder;
-  /// Threads answering requests, and threads re-simulating uploads (at least 1 each).
-  int threads = 8;
+  /// Threads answering requests (each serves one connection at a time, so this is also how many
+  /// clients are served at once), and threads re-simulating uploads (at least 1 each).
+  int threads = 64;
   int verifyWorkers = 2;
   /// The challenge day is the UTC date shifted by this many minutes.
   int dayOffsetMinutes = 0;
