@@ -25,18 +25,18 @@
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
 #include "platform/widgets/vertical_layout.h"
-#include "presentation/cam_follow.h"
-#include "presentation/framing_camera.h"
-#include "presentation/level_select.h"
-#include "presentation/menu_slide.h"
-#include "presentation/pulse_ui.h"
+#include "effects/cam_follow.h"
+#include "effects/framing_camera.h"
+#include "runs/level_select.h"
+#include "effects/menu_slide.h"
+#include "effects/pulse_ui.h"
+#include "effects/scan_effect.h"
+#include "runs/select_vehicle.h"
+#include "runs/car_code.h"
+#include "runs/program_line.h"
+#include "runs/program_setup.h"
+#include "runs/solution_selection.h"
 #include "presentation/save_problem_notice.h"
-#include "presentation/scan_effect.h"
-#include "presentation/select_vehicle.h"
-#include "programs/car_code.h"
-#include "programs/program_line.h"
-#include "programs/program_setup.h"
-#include "programs/solution_selection.h"
 #include "runs/awards_display.h"
 #include "runs/game_tracker.h"
 #include "runs/level_pack_lock.h"
@@ -490,7 +490,7 @@ class Composer {
     Button* play = ui.Action("PlayButton", Pinned(editorRoot, {1, 0}), {1108, 12}, {160, 132}, "", kGo, 26);
     ui.Symbol("PlaySymbol", &play->transform(), {56, 52}, 48, "icon_play");
     ui.Label("PlayCaption", &play->transform(), {0, 12}, {160, 36}, "PLAY", 24, kWhite, {0.5f, 0.5f});
-    play->onClick.AddListener(code, &CarCode::StartProgram);
+    play->onClick.AddListener<ProgramRunner>(code, &CarCode::StartProgram);
     panels->playButton = &play->gameObject();
     // Top right: to the level selection.
     roadsButton = ui.Action("RoadsButton", Pinned(editorRoot, {1, 1}), {1108, 652}, {160, 56}, "Roads", kButton, 20);
@@ -605,7 +605,7 @@ class Composer {
     Button* stop = ui.Action("StopButton", Pinned(r, {1, 0}), {1108, 12}, {160, 84}, "", kStop);
     ui.Symbol("StopSymbol", &stop->transform(), {20, 22}, 40, "icon_stop");
     ui.Label("StopCaption", &stop->transform(), {64, 0}, {90, 84}, "STOP", 24, kWhite);
-    stop->onClick.AddListener(code, &CarCode::StopProgram);
+    stop->onClick.AddListener<ProgramRunner>(code, &CarCode::StopProgram);
     // On the canvas, which stays shown when the run's controls go at the end of a run.
     controls = root->gameObject().AddComponent<RunControls>();
     controls->runner = code;
