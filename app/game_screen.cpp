@@ -723,10 +723,11 @@ class Composer {
     shown->catalogue = catalogue;
 
     // Said once per start, over whatever screen is up, when progress cannot be kept.
-    GameObject* notice = ui.Box("SaveNotice", Pinned(root, {0.5f, 1}), {290, 664}, {700, 44}, kPanel, 8);
+    GameObject* notice = ui.Box("SaveNotice", Pinned(root, {0.5f, 0}), {324, 152}, {772, 60}, kPanel, 8);
     SaveProblemNotice* saveNotice = root->gameObject().AddComponent<SaveProblemNotice>();
     saveNotice->panel = notice;
-    saveNotice->message = ui.Label("SaveNoticeText", &notice->transform(), {12, 0}, {676, 44}, "", 14, kGold);
+    saveNotice->message = ui.Label("SaveNoticeText", &notice->transform(), {14, 32}, {744, 24}, "", 17, kGold);
+    saveNotice->detail = ui.Label("SaveNoticeReason", &notice->transform(), {14, 6}, {744, 24}, "", 13, kWhite);
     notice->SetActive(false);
   }
 
