@@ -99,6 +99,24 @@ TEST_F(Executables, ContentCheckNamesEveryProblemAndResaveKeepsTheMeaning) {
   EXPECT_EQ(Lines(run.err), 1) << run.err;
 }
 
+// An installed game reads the content beside its executable, not the tree it was built from.
+TEST_F(Executables, ContentBesideTheExecutableIsTheOneRead) {
+  const std::filesystem::path bin = folder / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(sim, bin / "voltrix-sim");
+  std::filesystem::copy(VOLTRIX_CONTENT_SOURCE, bin / "content", std::filesystem::copy_options::recursive);
+  const std::filesystem::path pack = bin / "content" / "packs" / "01_pack1.json";
+  std::string text = test::ReadAll(pack);
+  text.replace(text.find("\"First Gear\""), 12, "\"Installed Gear\"");
+  std::ofstream(pack, std::ios::binary) << text;
+  const Outcome installed = Run((bin / "voltrix-sim").string(), {"list"});
+  EXPECT_EQ(installed.exitCode, 0) << installed.err;
+  EXPECT_NE(installed.out.find("Installed Gear"), std::string::npos);
+  const Outcome built = Run(sim, {"list"});
+  EXPECT_EQ(built.out.find("Installed Gear"), std::string::npos);
+  EXPECT_NE(built.out.find("First Gear"), std::string::npos);
+}
+
 TEST_F(Executables, ProgramPrintsWhatTheGameReadsAndWhereItStopped) {
   struct Case {
     std::string text, json;
