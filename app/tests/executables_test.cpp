@@ -81,6 +81,17 @@ TEST_F(Executables, ContentCheckNamesEveryProblemAndResaveKeepsTheMeaning) {
   const Outcome listed = Run(sim, {"list", "--content", copy.string()});
   EXPECT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_EQ(listed.out, Run(sim, {"list"}).out);
+  // A resaved road drives its reference solution to the same result, step for step.
+  const auto Drive = [&](const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"run", "--pack", "3", "--road", "4", "--vehicle", "Cruiser", "--program",
+                                     "0,1,3.9,0:1,0.33,0.3,1:0,1,5.2,0:"};
+    args.insert(args.end(), more.begin(), more.end());
+    std::string out = Run(sim, args).out;
+    return out.substr(0, out.find("\"simSeconds\""));
+  };
+  const std::string resavedRun = Drive({"--content", copy.string()});
+  EXPECT_NE(resavedRun.find("\"outcome\""), std::string::npos) << resavedRun;
+  EXPECT_EQ(resavedRun, Drive({}));
 
   const std::filesystem::path programs = copy / "programs.json";
   std::string text = test::ReadAll(programs);
