@@ -218,7 +218,10 @@ RunReport RunRoad(const RunOptions& options) {
   if (!(options.frameEvery > 0.0f)) return report.error = "the picture interval must be above 0", report;
   const GameContentRead read =
       options.contentFolder.empty() ? LoadGameContent() : LoadGameContent(options.contentFolder);
-  if (!read.content) return report.error = read.error, report;
+  if (!read.content) {
+    report.brokenContent = true;
+    return report.error = read.error, report;
+  }
   const GameContent& content = *read.content;
 
   const RunChoice choice = ChooseFromContent(content, options);

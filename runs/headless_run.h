@@ -53,6 +53,8 @@ struct RunOptions {
 struct RunReport {
   /// Empty when the run was simulated; otherwise one sentence naming the bad option.
   std::string error;
+  /// The error is the content's (a broken file), not an option's.
+  bool brokenContent = false;
   std::string pack;
   int road = 0;
   std::string roadName;
