@@ -58,6 +58,10 @@ void AdvertListeners::Finished(const std::string& placement, AdResult result) {
   Tell([&](AdvertListener& l) { l.OnAdFinished(placement, result); });
 }
 
+std::size_t AdvertListeners::Count() const {
+  return static_cast<std::size_t>(std::count_if(listeners.begin(), listeners.end(), [](auto* l) { return l != nullptr; }));
+}
+
 bool FakeAdverts::IsReady(const std::string& placement) {
   return std::find(ready.begin(), ready.end(), placement) != ready.end();
 }

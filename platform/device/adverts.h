@@ -50,6 +50,8 @@ class AdvertListeners {
   void Started(const std::string& placement);
   void Error(const std::string& message);
   void Finished(const std::string& placement, AdResult result);
+  /// Listeners added and not removed.
+  std::size_t Count() const;
 
  private:
   template <class Call>
@@ -72,6 +74,8 @@ class FakeAdverts final : public AdvertService {
   void End(AdResult result);
   /// Reports an error, as a service does when it fails to load.
   void ReportError(const std::string& message) { listeners.Error(message); }
+
+  std::size_t ListenerCount() const { return listeners.Count(); }
 
   std::string initializedWith;
   /// Every placement shown, in order.

@@ -154,7 +154,7 @@ int DesktopNotifications::Send(const Notification& n) {
   for (const NotificationChannel& c : channels)
     if (c.id == n.channel) importance = c.importance;
   const auto now = std::chrono::system_clock::now();
-  const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(n.fireTime - now).count());
+  const long seconds = static_cast<long>(std::chrono::round<std::chrono::seconds>(n.fireTime - now).count());
   nlohmann::json entry = {{"state", "scheduled"}, {"type", n.type},       {"title", n.title},
                           {"text", n.text},       {"icon", n.smallIcon},  {"image", n.largeIcon},
                           {"urgency", UrgencyOf(importance)},             {"unit", UnitName(id)}};
