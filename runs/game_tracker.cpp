@@ -23,6 +23,8 @@
 #include "presentation/menu_slide.h"
 #include "presentation/pulse_ui.h"
 #include "programs/car_code.h"
+#include "runs/challenge_mode.h"
+#include "runs/run_controls.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {
@@ -75,6 +77,7 @@ void GameTracker::Start() {
 }
 
 void GameTracker::StartGame() {
+  if (RunControls* controls = runControls.Get()) controls->SetFFInfo();
   if (gameObject().ActiveInHierarchy()) StartRoutine(TrackGame());
 }
 
@@ -126,6 +129,7 @@ Routine GameTracker::TrackGame() {
   unlockedVehicles.clear();
   awardStepDone = false;
   failureReason.clear();
+  if (ChallengeMode* mode = challenge.Get()) mode->RunStarted();
   const int total = static_cast<int>(targets.size());
 
   for (;;) {
@@ -134,7 +138,15 @@ Routine GameTracker::TrackGame() {
     if (levelComplete) {
       // Success: a failure raised earlier whose end has not come yet is dropped.
       CancelFail();
+      if (ChallengeMode* mode = challenge.Get(); mode && mode->challengeMode) {
+        mode->EndChallenge();
+        co_return;
+      }
       if (const Road* road = thisRoad.Get()) ShowResultScreen(*runner, *road);
+      if (multiplayer) {
+        if (Component* race = multiplayerHandler.Get()) race->SendMessage("MultiplayerEnd");
+        co_return;
+      }
       // The award step goes on as a routine of its own; this watch is over.
       StartRoutine(AwardStep());
       co_return;
@@ -185,6 +197,8 @@ Routine GameTracker::TrackGame() {
     // 8. The live run time.
     timer = runner->timer;
     SetText(timeDisplay, FormatTime(timer));
+    // 9. Fast-forward ends where the first changed command starts.
+    if (RunControls* controls = runControls.Get()) controls->CheckFastForwardEnd(timer);
     co_await NextFixedStep();
   }
   if (goalKind != static_cast<int>(Road::Goal::Takedown) && finishZoneMat && !finishZoneColors.empty())
@@ -409,6 +423,11 @@ void GameTracker::UseDefaultSounds() {
 
 void GameTracker::Failed() {
   SetShown(failedMessage, false);
+  // With the challenge's clock run out, this failed run is the challenge's result.
+  if (ChallengeMode* mode = challenge.Get(); mode && mode->forceChallengeComplete) {
+    mode->EndChallenge();
+    return;
+  }
   if (CarCode* runner = carCode.Get(); runner && runner->playProgram) runner->StopProgram();
 }
 
@@ -463,6 +482,10 @@ void GameTracker::VisitFields(FieldVisitor& v) {
   Field(v, "thisRoad", thisRoad);
   Field(v, "timer", timer);
   Field(v, "simScene", simScene);
+  Field(v, "runControls", runControls);
+  Field(v, "challenge", challenge);
+  Field(v, "multiplayer", multiplayer);
+  Field(v, "multiplayerHandler", multiplayerHandler);
 }
 
 // --- The award sounds ------------------------------------------------------------------------

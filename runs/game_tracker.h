@@ -23,11 +23,13 @@ namespace voltrix {
 class AudioSource;
 class CarCode;
 class CamFollow;
+class ChallengeMode;
 class LevelPack;
 class LevelSelect;
 class MenuSlide;
 class PulseUI;
 class Road;
+class RunControls;
 class SceneCreator;
 class Text;
 class TrackBuilder;
@@ -122,6 +124,14 @@ class GameTracker final : public Component {
   float timer = 0.0f;
   /// The simulation scene of the current run; set by the runner before StartGame.
   Handle<Scene> simScene;
+  /// The run's speed controls, told as each run starts and after each of its steps.
+  Handle<RunControls> runControls;
+  /// The challenge side: its ending replaces the award step while a challenge is played.
+  Handle<ChallengeMode> challenge;
+  /// A multiplayer race is played: its ending ("MultiplayerEnd" of `multiplayerHandler`)
+  /// follows the result screen instead of the award step.
+  bool multiplayer = false;
+  Handle<Component> multiplayerHandler;
 
   /// What the latest run earned, for the result screen and for tools that report a run. Reset
   /// by each watch; valid once `awardStepDone` is set.

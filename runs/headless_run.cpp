@@ -122,17 +122,11 @@ std::vector<glm::vec4> ZoneColours() {
           {0.6f, 0.9f, 0.2f, 0.5f}, {0.2f, 0.9f, 0.3f, 0.5f}, {0.3f, 0.6f, 0.9f, 0.5f}};
 }
 
-// Simulates the run in an engine of its own; the store is already installed.
-void Simulate(const RunOptions& options, const GameContent& content, int pack, int road, int vehicle,
-              const ProgramRead& program, RunReport& report) {
-  Engine engine;
-  Physics::Install(engine);
-  SceneManager::Register("Level", [](Scene&) {});
-  SceneManager::LoadMain("Level");
-  Time::SetFixedDeltaTime(content.programs.fixedStep);
-  // Enough fixed steps per frame for any fast-forward at any frame rate: none is ever dropped.
-  Time::SetMaxFixedStepsPerFrame(1000);
+}  // namespace
 
+int VehicleNumber(const VehicleContent& content, const std::string& wanted) { return FindVehicle(content, wanted); }
+
+HeadlessGame ComposeHeadlessGame(const GameContent& content) {
   RegisterMechanismParts();
   const LevelScreen screen = ComposeLevelScreen(content);
   TrackBuilder* builder = screen.builder;
@@ -166,6 +160,28 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   code->vehicle = templateCar;
   LinkPartsToRunner(screen, *runnerObject);
   DecorateCarTemplate(*templateCar, {&content, &screen});
+  return {screen, builder, code, creator, templateCar, catalogue, tracker};
+}
+
+namespace {
+
+// Simulates the run in an engine of its own; the store is already installed.
+void Simulate(const RunOptions& options, const GameContent& content, int pack, int road, int vehicle,
+              const ProgramRead& program, RunReport& report) {
+  Engine engine;
+  Physics::Install(engine);
+  SceneManager::Register("Level", [](Scene&) {});
+  SceneManager::LoadMain("Level");
+  Time::SetFixedDeltaTime(content.programs.fixedStep);
+  // Enough fixed steps per frame for any fast-forward at any frame rate: none is ever dropped.
+  Time::SetMaxFixedStepsPerFrame(1000);
+
+  const HeadlessGame game = ComposeHeadlessGame(content);
+  TrackBuilder* builder = game.builder;
+  GameObject* runnerObject = &game.code->gameObject();
+  CarCode* code = game.code;
+  VehicleController2* catalogue = game.catalogue;
+  GameTracker* tracker = game.tracker;
 
   RunRecorder* recorder = GameObject::Create("RunRecorder")->AddComponent<RunRecorder>();
   recorder->runner = code;
