@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -264,10 +265,14 @@ int main(int argc, char** argv) {
   const GameContentRead read = args.content.empty() ? LoadGameContent() : LoadGameContent(args.content);
   if (!read.content) {
     std::fprintf(stderr, "voltrix: %s\n", read.error.c_str());
-    return kBadArguments;
+    return kFailed;
   }
   std::vector<ScriptEvent> script;
   if (!args.script.empty()) {
+    if (std::string problem = FileArgumentProblem("--script", args.script); !problem.empty()) {
+      std::fprintf(stderr, "voltrix: %s\n", problem.c_str());
+      return kBadArguments;
+    }
     ScriptRead events = ReadScriptFile(args.script);
     if (!events.Ok()) {
       std::fprintf(stderr, "voltrix: %s\n", events.error.c_str());
@@ -277,7 +282,13 @@ int main(int argc, char** argv) {
     // A script ends the game one frame after its last event unless told otherwise.
     if (args.frames == 0) args.frames = LastScriptFrame(script) + 1;
   }
-  if (!args.prefs.empty()) OpenPrefs(args.prefs);
+  if (!args.prefs.empty()) {
+    if (std::filesystem::is_directory(args.prefs)) {
+      std::fprintf(stderr, "voltrix: --prefs: %s is a folder, not a file\n", args.prefs.c_str());
+      return kBadArguments;
+    }
+    OpenPrefs(args.prefs);
+  }
 
   if (!Window::DisplayAvailable()) return Fail(cli, "no display to open the window on (DISPLAY is not set)");
   WindowOptions options;

@@ -25,17 +25,18 @@
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
 #include "platform/widgets/vertical_layout.h"
-#include "presentation/cam_follow.h"
-#include "presentation/framing_camera.h"
-#include "presentation/level_select.h"
-#include "presentation/menu_slide.h"
-#include "presentation/pulse_ui.h"
-#include "presentation/scan_effect.h"
-#include "presentation/select_vehicle.h"
-#include "programs/car_code.h"
-#include "programs/program_line.h"
-#include "programs/program_setup.h"
-#include "programs/solution_selection.h"
+#include "effects/cam_follow.h"
+#include "effects/framing_camera.h"
+#include "runs/level_select.h"
+#include "effects/menu_slide.h"
+#include "effects/pulse_ui.h"
+#include "effects/scan_effect.h"
+#include "runs/select_vehicle.h"
+#include "runs/car_code.h"
+#include "runs/program_line.h"
+#include "runs/program_setup.h"
+#include "runs/solution_selection.h"
+#include "presentation/save_problem_notice.h"
 #include "runs/awards_display.h"
 #include "runs/game_tracker.h"
 #include "runs/level_pack_lock.h"
@@ -112,11 +113,11 @@ class ScreenLabels final : public Component {
     if (Text* title = roadTitle.Get())
       title->text = road ? std::to_string(builder->selectedRoad + 1) + ". " + road->name : std::string();
     if (Text* best = bestLine.Get(); best && road) {
-      const float time = Prefs().GetFloat(road->name + "Time");
+      const float time = Prefs().GetRecordFloat(road->name + "Time");
       const std::string shown = FormatTime(time);
       best->text = shown == "0.00s" ? "Best: -"
                                     : "Best: " + shown + "   least commands " +
-                                          std::to_string(Prefs().GetInt(road->name + "Commands"));
+                                          std::to_string(Prefs().GetRecordInt(road->name + "Commands"));
     }
     if (Text* count = commandCount.Get())
       count->text = std::to_string(code->carCode.size()) + (code->carCode.size() == 1 ? " command" : " commands");
@@ -720,6 +721,13 @@ class Composer {
     shown->emptyHint = &emptyHint->gameObject();
     shown->unlockText = unlockText;
     shown->catalogue = catalogue;
+
+    // Said once per start, over whatever screen is up, when progress cannot be kept.
+    GameObject* notice = ui.Box("SaveNotice", Pinned(root, {0.5f, 1}), {290, 664}, {700, 44}, kPanel, 8);
+    SaveProblemNotice* saveNotice = root->gameObject().AddComponent<SaveProblemNotice>();
+    saveNotice->panel = notice;
+    saveNotice->message = ui.Label("SaveNoticeText", &notice->transform(), {12, 0}, {676, 44}, "", 14, kGold);
+    notice->SetActive(false);
   }
 
   // Top right: the player's award total, announced with a jingle and a glow when it has grown.

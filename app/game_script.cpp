@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/game_screen.h"
-#include "programs/car_code.h"
+#include "runs/car_code.h"
 
 namespace voltrix::app {
 

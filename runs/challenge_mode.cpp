@@ -14,10 +14,10 @@
 #include "platform/util/number_text.h"
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
-#include "presentation/level_select.h"
-#include "presentation/menu_slide.h"
-#include "presentation/pulse_ui.h"
-#include "programs/car_code.h"
+#include "runs/level_select.h"
+#include "effects/menu_slide.h"
+#include "effects/pulse_ui.h"
+#include "runs/car_code.h"
 #include "runs/game_tracker.h"
 #include "services/ads.h"
 
@@ -38,22 +38,17 @@ void SetShown(const Handle<GameObject>& object, bool shown) {
   if (GameObject* o = object.Get()) o->SetActive(shown);
 }
 
-// The challenge keys that change together at a challenge's end.
-struct ChallengeResult {
-  int awards;
-  std::string completed;
-};
-
-// Both keys of the award and completion are written here and nowhere else, so they change
-// together.
-void StoreChallengeAwards(const ChallengeResult& result) {
-  if (!Prefs().SetInt("Awards", result.awards) || !Prefs().SetString("LastCompletedChallenge", result.completed))
-    Log::Warning("Could not store the challenge's awards");
-}
-
-void StoreChallengeResult(const std::string& time, const std::string& commands) {
-  if (!Prefs().SetString("ChallengeTime", time) || !Prefs().SetString("ChallengeCommands", commands))
-    Log::Warning("Could not store the challenge's result");
+// A challenge's end changes its four keys together or not at all: the total, the finished
+// challenge, and the result shown on the daily screen.
+void StoreChallengeEnd(int awards, const std::string& completed, const std::string& time,
+                       const std::string& commands) {
+  PreferenceChange change = Prefs().BeginChange();
+  static_cast<void>(Prefs().SetInt("Awards", awards));
+  static_cast<void>(Prefs().SetString("LastCompletedChallenge", completed));
+  static_cast<void>(Prefs().SetString("ChallengeTime", time));
+  static_cast<void>(Prefs().SetString("ChallengeCommands", commands));
+  if (const StoreResult saved = change.Commit(); !saved)
+    Log::Warning("The challenge's result was not saved: " + saved.error);
 }
 
 }  // namespace
@@ -147,25 +142,26 @@ Routine ChallengeMode::ChallengeGameEnd() {
   int a = before;
   const std::string played = Prefs().GetString("LastPlayedChallenge");
   const bool firstFinish = Prefs().GetString("LastCompletedChallenge") != played;
-  if (firstFinish) a += 1;
+  if (firstFinish) a = CappedAdd(a, 1);
   const std::string storedTime = Prefs().GetString("ChallengeTime");
-  if (!failed && (storedTime == "DNF" || storedTime.empty() || firstFinish)) a += 3;
-  StoreChallengeAwards({a, played});
+  if (!failed && (storedTime == "DNF" || storedTime.empty() || firstFinish)) a = CappedAdd(a, 3);
   awardsGained = a - before;
 
   // 2. The result screen.
   CarCode* code = carCode.Get();
   std::string timeText = "DNF";
   std::string commandText = "DNF";
+  if (!failed && watch) {
+    commandText = std::to_string(code ? code->carCode.size() : 0);
+    timeText = FormatTime(watch->timer);
+  }
+  // The result of step 3 is stored in the same change as the awards.
+  StoreChallengeEnd(a, played, timeText, commandText);
   if (watch) {
     SetShown(watch->runningUI, false);
     if (code) code->SetEnabled(false);
     if (MenuSlide* slide = watch->menuSlide.Get()) slide->SlideMenu(true);
     if (const Road* road = watch->thisRoad.Get()) SetText(watch->levelTitle, road->name);
-    if (!failed) {
-      commandText = std::to_string(code ? code->carCode.size() : 0);
-      timeText = FormatTime(watch->timer);
-    }
     SetText(watch->commands, commandText);
     SetText(watch->time, timeText);
     const AudioClipPtr clip = failed ? loseClip : watch->winClip;
@@ -174,7 +170,6 @@ Routine ChallengeMode::ChallengeGameEnd() {
   }
   Time::SetTimeScale(1.0f);
   // 3.
-  StoreChallengeResult(timeText, commandText);
   AudioSource* sound = watch ? watch->completeSound.Get() : nullptr;
   if (sound) sound->SetPitch(1.0f);
 

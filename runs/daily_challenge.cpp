@@ -11,8 +11,8 @@
 #include "platform/widgets/button.h"
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
-#include "presentation/level_select.h"
-#include "programs/car_code.h"
+#include "runs/level_select.h"
+#include "runs/car_code.h"
 #include "runs/challenge_day.h"
 #include "services/ads.h"
 

@@ -41,7 +41,7 @@ class DailyChallenge final : public Component {
   DailyChallenge(const DailyChallenge&) = default;
 
   /// Packs (indices into the track builder's) the day's road is drawn from.
-  std::vector<int> availablePacks;
+  std::vector<int> availablePacks = {0, 1, 2};
   Handle<CarCode> carCode;
   Handle<TrackBuilder> trackBuilder;
   Handle<GameObject> backButton;

@@ -18,11 +18,11 @@
 #include "platform/util/number_text.h"
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
-#include "presentation/cam_follow.h"
-#include "presentation/level_select.h"
-#include "presentation/menu_slide.h"
-#include "presentation/pulse_ui.h"
-#include "programs/car_code.h"
+#include "effects/cam_follow.h"
+#include "runs/level_select.h"
+#include "effects/menu_slide.h"
+#include "effects/pulse_ui.h"
+#include "runs/car_code.h"
 #include "runs/challenge_mode.h"
 #include "runs/run_controls.h"
 #include "simulation/vehicle_controller.h"
@@ -44,15 +44,19 @@ void SetShown(const Handle<GameObject>& object, bool shown) {
   if (GameObject* o = object.Get()) o->SetActive(shown);
 }
 
-// A failed write keeps the run's result on screen; the progress is lost, which the log says.
-void StoreInt(const std::string& key, int value) {
-  if (!Prefs().SetInt(key, value)) Log::Warning("Could not store " + key);
-}
-void StoreFloat(const std::string& key, float value) {
-  if (!Prefs().SetFloat(key, value)) Log::Warning("Could not store " + key);
-}
+// Writes inside an open change: what counts is the change's commit, which reports any failure.
+void StoreInt(const std::string& key, int value) { static_cast<void>(Prefs().SetInt(key, value)); }
+void StoreFloat(const std::string& key, float value) { static_cast<void>(Prefs().SetFloat(key, value)); }
 void StoreString(const std::string& key, const std::string& value) {
-  if (!Prefs().SetString(key, value)) Log::Warning("Could not store " + key);
+  static_cast<void>(Prefs().SetString(key, value));
+}
+
+// Ends a change: a failure keeps the run's result on screen and is kept for the caller to report.
+void Keep(PreferenceChange& change, std::string& saveError) {
+  if (StoreResult saved = change.Commit(); !saved) {
+    Log::Error("Progress not saved: " + saved.error);
+    if (saveError.empty()) saveError = saved.error;
+  }
 }
 
 bool InScene(const GameObject& o, const Scene* scene) { return scene && o.GetScene() == scene; }
@@ -129,6 +133,7 @@ Routine GameTracker::TrackGame() {
   unlockedVehicles.clear();
   awardStepDone = false;
   failureReason.clear();
+  saveError.clear();
   if (ChallengeMode* mode = challenge.Get()) mode->RunStarted();
   const int total = static_cast<int>(targets.size());
 
@@ -281,14 +286,18 @@ Routine GameTracker::AwardStep() {
   if (AudioSource* sounds = winLoseSounds.Get(); sounds && winClip) sounds->PlayOneShot(winClip, kWinVolume);
   SetShown(nextButton, false);
 
-  // Best time and least commands improve on their own, award or not.
-  const float bestTime = Prefs().GetFloat(road->name + "Time");
+  // The verdict is one change of the store: a kill at any moment leaves all of it or none, so
+  // the flags and the totals always agree and a later run can still earn what was lost.
+  PreferenceChange verdict = Prefs().BeginChange();
+  // Best time and least commands improve on their own, award or not. A stored record no run can
+  // have given reads as none, so the next finish replaces it.
+  const float bestTime = Prefs().GetRecordFloat(road->name + "Time");
   if (bestTime == 0.0f || bestTime > timer) {
     StoreFloat(road->name + "Time", timer);
     newBestTime = true;
     SetShown(newTime, true);
   }
-  const int leastCommands = Prefs().GetInt(road->name + "Commands");
+  const int leastCommands = Prefs().GetRecordInt(road->name + "Commands");
   if (leastCommands == 0 || leastCommands > commandCount) {
     StoreInt(road->name + "Commands", commandCount);
     newBestCommands = true;
@@ -301,21 +310,25 @@ Routine GameTracker::AwardStep() {
   if (Prefs().GetInt(road->name + "Complete") == 0) {
     StoreInt(road->name + "Complete", 1);
     completeAward = true;
-    ++packAwards, ++awards;
+    packAwards = CappedAdd(packAwards, 1);
+    awards = CappedAdd(awards, 1);
   }
   if (Prefs().GetInt(road->name + "timeAward") == 0 && timer <= road->goalTime) {
     StoreInt(road->name + "timeAward", 1);
     timeAward = true;
-    ++packAwards, ++awards;
+    packAwards = CappedAdd(packAwards, 1);
+    awards = CappedAdd(awards, 1);
   }
   if (Prefs().GetInt(road->name + "commandAward") == 0 && road->goalCommands >= static_cast<float>(commandCount)) {
     StoreInt(road->name + "commandAward", 1);
     commandAward = true;
-    ++packAwards, ++awards;
+    packAwards = CappedAdd(packAwards, 1);
+    awards = CappedAdd(awards, 1);
   }
   StoreInt(packKey + "Awards", packAwards);
   StoreInt("Awards", awards);
   if (CarCode* code = carCode.Get()) code->SaveSolution(timer);
+  Keep(verdict, saveError);
   // 10. The result screen starts from the level selection's lines and icons as they were.
   SetText(countDown, "");
   CopyLevelSelection();
@@ -377,6 +390,14 @@ void GameTracker::RevealAward(int award) {
 }
 
 void GameTracker::CheckVehicleUnlocks() {
+  // Every announcement's keys land together: a threshold is never marked announced without its
+  // vehicle, nor a pack reward without its unlock.
+  PreferenceChange unlocks = Prefs().BeginChange();
+  CheckVehicleUnlocksIn();
+  Keep(unlocks, saveError);
+}
+
+void GameTracker::CheckVehicleUnlocksIn() {
   const int awards = Prefs().GetInt("Awards");
   for (std::size_t i = 0; i < vehicleAwardUnlocks.size() && i < vehiclesToUnlock.size(); ++i) {
     const int threshold = vehicleAwardUnlocks[i];

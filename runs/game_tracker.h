@@ -147,6 +147,9 @@ class GameTracker final : public Component {
   bool awardStepDone = false;
   /// The reason of the latest failure raised, or empty.
   std::string failureReason;
+  /// Why the latest run's verdict or unlocks could not be saved (the store's sentence); empty
+  /// when they were. The run's result stands on screen either way.
+  std::string saveError;
 
   /// Fills the award-unlock lists from the vehicle catalogue.
   void Start() override;
@@ -193,6 +196,8 @@ class GameTracker final : public Component {
   void RaiseFailure(const std::string& reason);
   void ShowResultScreen(const CarCode& runner, const Road& road);
   Routine AwardStep();
+  // The unlock check's reads and writes, inside the change CheckVehicleUnlocks opens.
+  void CheckVehicleUnlocksIn();
   void CopyLevelSelection();
   // One reveal of award 0 (completion), 1 (time) or 2 (commands): its sound, its line and icon
   // lit here and on the level selection, its pulse.

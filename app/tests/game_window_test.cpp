@@ -36,11 +36,12 @@
 #include "platform/widgets/slider.h"
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
-#include "presentation/cam_follow.h"
-#include "presentation/framing_camera.h"
-#include "presentation/level_select.h"
-#include "presentation/menu_slide.h"
-#include "programs/car_code.h"
+#include "effects/cam_follow.h"
+#include "effects/framing_camera.h"
+#include "runs/level_select.h"
+#include "effects/menu_slide.h"
+#include "runs/car_code.h"
+#include "presentation/save_problem_notice.h"
 #include "runs/game_tracker.h"
 #include "runs/level_pack_lock.h"
 #include "simulation/vehicle_controller.h"
@@ -133,6 +134,33 @@ class GameWindow : public ::testing::Test {
   app::GameScreen screen;
   std::unique_ptr<WidgetInput> input;
 };
+
+// A store that cannot be written: the player is told once, the run plays and its result shows.
+TEST_F(GameWindow, StoreThatCannotBeWrittenIsToldOncePerStartAndTheRunStillPlays) {
+  std::ofstream(store.Folder() / "blocker") << "a file where the store's folder should be";
+  PreferenceStore broken(store.Folder() / "blocker" / "prefs.db");
+  ScopedPrefs lent(broken);
+  SaveProblemNotice::ResetShown();
+  Open();
+  const GameObject* notice = Find("SaveNotice");
+  ASSERT_TRUE(notice);
+  EXPECT_TRUE(notice->ActiveInHierarchy());
+  ASSERT_TRUE(Label("SaveNoticeText"));
+  const std::string told = Label("SaveNoticeText")->text;
+  EXPECT_EQ(told.rfind("Progress cannot be saved: preference store " + (store.Folder() / "blocker").string(), 0), 0u)
+      << told;
+  EXPECT_EQ(told.find("NaN"), std::string::npos);
+
+  ComposeFirstRoadSolution();
+  Press("PlayButton");
+  ASSERT_TRUE(driver.RunUntil([this] { return screen.tracker->awardStepDone || screen.tracker->failed; }, 3000));
+  EXPECT_TRUE(screen.tracker->levelComplete) << screen.tracker->failureReason;
+  EXPECT_TRUE(screen.tracker->completeAward);
+  EXPECT_FALSE(screen.tracker->saveError.empty());
+  // Once per start: gone after its time, and the failed verdict does not bring it back.
+  driver.RunFrames(60 * 8);
+  EXPECT_FALSE(Find("SaveNotice"));
+}
 
 TEST_F(GameWindow, PlayerSolvesTheFirstRoadThroughTheEditorAndRetries) {
   Open();
@@ -946,7 +974,8 @@ TEST_F(GameExecutable, BrokenContentRefusesToStartNamingFileAndField) {
     const std::filesystem::path content = ContentCopy();
     Replace(content / c.file, c.from, c.to);
     const test::Outcome o = Game({"--content", content.string(), "--frames", "1"});
-    EXPECT_EQ(o.exitCode, 2);
+    // Broken content is a failure, as in voltrix-sim: exit 1, not a bad argument.
+    EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(test::Lines(o.err), 1) << o.err;
     EXPECT_EQ(o.err.rfind("voltrix: ", 0), 0u) << o.err;
     EXPECT_NE(o.err.find(c.file), std::string::npos) << o.err;
@@ -965,6 +994,10 @@ TEST_F(GameExecutable, BadScriptRefusesToStartNamingItsLine) {
   const test::Outcome missing = Game({"--script", Path("none.txt")});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
+  // A folder is refused as what it is, not played as an empty script.
+  const test::Outcome folderScript = Game({"--script", folder.string()});
+  EXPECT_EQ(folderScript.exitCode, 2);
+  EXPECT_NE(folderScript.err.find("is a folder"), std::string::npos) << folderScript.err;
 }
 
 TEST_F(GameExecutable, ScriptedPlayPicturesTheScreensAsShown) {

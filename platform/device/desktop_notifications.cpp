@@ -35,9 +35,12 @@ nlohmann::json ReadEntry(int id) {
 
 bool WriteEntry(int id, const nlohmann::json& entry) { return Prefs().SetString(EntryKey(id), entry.dump()); }
 
-// Both keys of a new reminder are written here and nowhere else, so they change together.
+// Both keys of a new reminder change together or not at all.
 bool StoreNewReminder(int id, const nlohmann::json& entry) {
-  return Prefs().SetInt(kNextIdKey, id + 1) && WriteEntry(id, entry);
+  PreferenceChange change = Prefs().BeginChange();
+  static_cast<void>(Prefs().SetInt(kNextIdKey, id + 1));
+  static_cast<void>(WriteEntry(id, entry));
+  return static_cast<bool>(change.Commit());
 }
 
 // The freedesktop urgency levels (0 low, 1 normal, 2 critical) for a channel's importance.

@@ -4,7 +4,7 @@
 #include "platform/device/adverts.h"
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
-#include "presentation/level_select.h"
+#include "runs/level_select.h"
 #include "runs/tests/menu_fixture.h"
 #include "runs/tests/tracker_fixture.h"
 #include "services/ads.h"

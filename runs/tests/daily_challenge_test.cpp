@@ -4,7 +4,7 @@
 #include "platform/widgets/button.h"
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
-#include "presentation/level_select.h"
+#include "runs/level_select.h"
 #include "runs/challenge_day.h"
 #include "runs/tests/menu_fixture.h"
 
