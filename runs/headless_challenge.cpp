@@ -1,8 +1,6 @@
 #include "runs/headless_challenge.h"
 
-#include <charconv>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 
@@ -36,24 +34,8 @@ constexpr float kFrameRate = 60.0f;
 
 // "YYYY-MM-DD" of a real calendar day, as noon of that day on the local clock.
 std::optional<std::chrono::system_clock::time_point> LocalNoon(const std::string& text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  int year = 0, month = 0, day = 0;
-  const auto read = [&](std::size_t at, std::size_t length, int& out) {
-    const auto [end, problem] = std::from_chars(text.data() + at, text.data() + at + length, out);
-    return problem == std::errc{} && end == text.data() + at + length;
-  };
-  if (!read(0, 4, year) || !read(5, 2, month) || !read(8, 2, day)) return std::nullopt;
-  if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = 12;
-  local.tm_isdst = -1;
-  const std::time_t seconds = std::mktime(&local);
-  // mktime moves a day past the month's end into the next month: such a date is no date.
-  if (seconds == static_cast<std::time_t>(-1) || local.tm_mday != day || local.tm_mon != month - 1) return std::nullopt;
-  return std::chrono::system_clock::from_time_t(seconds);
+  if (text.size() != 10) return std::nullopt;
+  return ParseLocalTime(text);
 }
 
 void Play(const ChallengeOptions& options, const GameContent& content, const ProgramRead& program, int vehicleWanted,

@@ -60,3 +60,22 @@ TEST_F(SimChallenge, TheSameDateGivesTheSameRoadOnEveryRun) {
 
 }  // namespace
 }  // namespace voltrix
+
+namespace voltrix {
+namespace {
+
+class GameClock : public test::OutsideRun {};
+
+TEST_F(GameClock, ABadStartTimeOrNoWaitingReminderSaysSoInOneLine) {
+  const test::Outcome badNow = Run(VOLTRIX_GAME_PATH, {"--now", "2026-02-30 10:00:00"});
+  EXPECT_EQ(badNow.exitCode, 2);
+  EXPECT_EQ(test::Lines(badNow.err), 1) << badNow.err;
+  EXPECT_NE(badNow.err.find("2026-02-30"), std::string::npos);
+  const test::Outcome none = Run(VOLTRIX_GAME_PATH, {"--deliver-reminder", "0", "--prefs", Path("prefs.db")});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(test::Lines(none.err), 1) << none.err;
+  EXPECT_NE(none.err.find("no reminder of type 0"), std::string::npos) << none.err;
+}
+
+}  // namespace
+}  // namespace voltrix

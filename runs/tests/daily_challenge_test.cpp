@@ -1,5 +1,7 @@
 #include "runs/daily_challenge.h"
 
+#include <ctime>
+
 #include "platform/audio/audio_source.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/text.h"
@@ -163,6 +165,27 @@ TEST_F(DailyScreenTest, ReadyThreeTwoOneThenTheChallengeStarts) {
   EXPECT_EQ(shown, expected);
   EXPECT_NEAR(clickedAt - started, 4.0f, 0.11f);
   EXPECT_EQ(daily->beeper->Pitch(), DailyChallenge::kGoPitch);
+}
+
+}  // namespace
+}  // namespace voltrix
+
+namespace voltrix {
+namespace {
+
+TEST(LocalClock, ReadsALocalTimeOrSaysItIsNone) {
+  const auto at = ParseLocalTime("2026-03-05 23:59:58");
+  ASSERT_TRUE(at);
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(*at);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  EXPECT_EQ(local.tm_mday, 5);
+  EXPECT_EQ(local.tm_hour, 23);
+  EXPECT_EQ(local.tm_sec, 58);
+  EXPECT_TRUE(ParseLocalTime("2026-03-05"));
+  for (const char* bad : {"2026-02-30 10:00:00", "2026-03-05 24:00:00", "2026-3-5 10:00:00", "5 March", "",
+                          "2026-03-05T10:00:00", "2026-03-05 10:00"})
+    EXPECT_FALSE(ParseLocalTime(bad)) << bad;
 }
 
 }  // namespace
