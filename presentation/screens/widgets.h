@@ -19,8 +19,9 @@ namespace voltrix {
 class Button;
 class Slider;
 class ScrollRect;
+class TextInput;
 
-namespace app {
+namespace screens {
 
 /// How a label sits in its rectangle; a label without one is left-aligned and centred
 /// vertically.
@@ -75,9 +76,32 @@ class CanvasHolder final : public Component {
   }
 };
 
+/// Keeps the interface clear of the edges of an ultra-wide window, where the eye does not reach
+/// and a curved screen bends away: above `wideAspect` the element takes its parent's size less
+/// `margin` at the left, right and bottom edges; otherwise it fills its parent. The desktop's
+/// safe area is the whole window, so the aspect alone decides.
+class SafeAreaMargins final : public Component {
+ public:
+  VOLTRIX_COMPONENT(SafeAreaMargins)
+  /// Canvas units kept free at each edge of a wide window.
+  float margin = 48.0f;
+  /// Width over height above which the margins apply.
+  float wideAspect = 2.0f;
+  /// Places the element in its parent now.
+  void Place();
+  void LateUpdate() override { Place(); }
+  void VisitFields(FieldVisitor& v) override {
+    Field(v, "margin", margin);
+    Field(v, "wideAspect", wideAspect);
+  }
+};
+
 /// The canvas size for a window: the reference size grown along the window's longer side, so
 /// the canvas fills the window at the reference's scale and nothing is cut off.
 glm::vec2 CanvasSizeFor(const glm::vec2& reference, const glm::vec2& window);
+/// The same for a canvas whose interface keeps `margins` clear: the reference size is kept
+/// inside the margins, so a wide window's interface is as large as any other's.
+glm::vec2 CanvasSizeFor(const glm::vec2& reference, const glm::vec2& window, const SafeAreaMargins& margins);
 
 /// A rectangle in canvas units, y growing upwards.
 struct CanvasRect {
@@ -112,6 +136,7 @@ std::vector<WidgetBox> LayOut(RectTransform& canvas);
 /// it in the hierarchy. An image over a button thus blocks it unless it belongs to it.
 struct PointerTarget {
   Button* button = nullptr;
+  TextInput* field = nullptr;
   Slider* slider = nullptr;
   /// The slider's rectangle, for turning pointer positions into values.
   CanvasRect sliderRect;
@@ -156,12 +181,18 @@ class WidgetInput {
   /// A whole click at the centre of the named active button, through the same path as the
   /// pointer; false when no such button is shown there (missing, hidden or covered).
   bool ClickNamed(const std::string& name);
+  /// The same for the button named `nameOrText` or, when none is, the shown button whose
+  /// caption reads `nameOrText`.
+  bool ClickShown(const std::string& nameOrText);
+  /// The text field a press last went to, while it keeps the keyboard.
+  TextInput* FocusedField() const;
 
  private:
   void DragTo(const glm::vec2& point);
   RectTransform* canvas;
   Handle<Button> pressed;
   Handle<Slider> dragged;
+  Handle<TextInput> focused;
   CanvasRect dragRect;
 };
 
@@ -170,5 +201,5 @@ class WidgetInput {
 void DrawWidgets(const std::vector<WidgetBox>& boxes, const CanvasView& view, ImDrawList& list,
                  ImFont* font);
 
-}  // namespace app
+}  // namespace screens
 }  // namespace voltrix

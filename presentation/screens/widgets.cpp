@@ -1,4 +1,4 @@
-#include "app/game_widgets.h"
+#include "presentation/screens/widgets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,10 @@
 #include "platform/widgets/scroll_view.h"
 #include "platform/widgets/slider.h"
 #include "platform/widgets/text.h"
+#include "platform/widgets/text_input.h"
 #include "platform/widgets/ui_image.h"
 
-namespace voltrix::app {
+namespace voltrix::screens {
 
 void CanvasHolder::Place() {
   RectTransform* own = gameObject().GetComponent<RectTransform>();
@@ -28,11 +29,29 @@ void CanvasHolder::Place() {
   transform().SetLocalPosition({at, transform().LocalPosition().z});
 }
 
+void SafeAreaMargins::Place() {
+  RectTransform* own = gameObject().GetComponent<RectTransform>();
+  const RectTransform* parent = own ? own->ParentRect() : nullptr;
+  if (!own || !parent) return;
+  const glm::vec2 room = parent->Size();
+  const bool wide = room.y > 0.0f && room.x / room.y > wideAspect;
+  const float inset = wide ? margin : 0.0f;
+  const glm::vec2 size = glm::max(room - glm::vec2(2.0f * inset, inset), glm::vec2(0.0f));
+  if (own->Size() != size) own->SetSize(size);
+  transform().SetLocalPosition({inset, inset, transform().LocalPosition().z});
+}
+
 glm::vec2 CanvasSizeFor(const glm::vec2& reference, const glm::vec2& window) {
   if (window.x <= 0.0f || window.y <= 0.0f || reference.x <= 0.0f || reference.y <= 0.0f) return reference;
   const float aspect = window.x / window.y;
   if (aspect >= reference.x / reference.y) return {reference.y * aspect, reference.y};
   return {reference.x, reference.x / aspect};
+}
+
+glm::vec2 CanvasSizeFor(const glm::vec2& reference, const glm::vec2& window, const SafeAreaMargins& margins) {
+  const bool wide = window.y > 0.0f && window.x / window.y > margins.wideAspect;
+  if (!wide) return CanvasSizeFor(reference, window);
+  return CanvasSizeFor(reference + glm::vec2(2.0f * margins.margin, margins.margin), window);
 }
 
 CanvasRect CanvasRect::Intersect(const CanvasRect& other) const {
@@ -67,6 +86,7 @@ void LayOutChildren(const Transform& parent, const glm::vec2& pivot, const glm::
 bool CatchesPointer(const GameObject& object) {
   if (const Button* b = object.GetComponent<Button>(); b && b->Enabled()) return true;
   if (const Slider* s = object.GetComponent<Slider>(); s && s->Enabled()) return true;
+  if (const TextInput* f = object.GetComponent<TextInput>(); f && f->Enabled()) return true;
   if (const UiImage* i = object.GetComponent<UiImage>(); i && i->Enabled() && i->color.a > 0.0f) return true;
   return object.GetComponent<ScrollRect>() != nullptr;
 }
@@ -95,6 +115,10 @@ PointerTarget TargetAt(const std::vector<WidgetBox>& boxes, const glm::vec2& poi
       GameObject& owner = t->gameObject();
       if (Button* b = owner.GetComponent<Button>(); b && b->Enabled()) {
         target.button = b;
+        return target;
+      }
+      if (TextInput* f = owner.GetComponent<TextInput>(); f && f->Enabled()) {
+        target.field = f;
         return target;
       }
       if (Slider* s = owner.GetComponent<Slider>(); s && s->Enabled()) {
@@ -189,6 +213,10 @@ glm::vec2 CanvasView::ToPixel(const glm::vec2& canvasPoint) const {
 
 void WidgetInput::PointerDown(const glm::vec2& point) {
   const PointerTarget target = TargetAt(LayOut(*canvas), point);
+  // A press anywhere but on the focused field takes the keyboard from it.
+  if (TextInput* was = focused.Get(); was && was != target.field) was->Blur();
+  focused = target.field;
+  if (target.field) target.field->Focus();
   pressed = target.button;
   dragged = nullptr;
   if (Button* b = target.button) b->PointerDown();
@@ -245,6 +273,39 @@ bool WidgetInput::ClickNamed(const std::string& name) {
     return true;
   }
   return false;
+}
+
+bool WidgetInput::ClickShown(const std::string& nameOrText) {
+  if (ClickNamed(nameOrText)) return true;
+  const std::vector<WidgetBox> boxes = LayOut(*canvas);
+  for (const WidgetBox& box : boxes) {
+    Button* button = box.object->GetComponent<Button>();
+    if (!button) continue;
+    const glm::vec2 centre = box.clip.Intersect(box.rect).Center();
+    if (TargetAt(boxes, centre).button != button) continue;
+    // The caption is a shown label in the button's own hierarchy.
+    bool captioned = false;
+    for (const WidgetBox& inner : boxes) {
+      const Text* label = inner.object->GetComponent<Text>();
+      if (!label || !label->Enabled()) continue;
+      std::string plain;
+      for (const TextRun& run : ParseMarkup(label->text, label->color)) plain += run.text;
+      if (plain != nameOrText) continue;
+      for (const Transform* t = &inner.object->transform(); t && !captioned; t = t->Parent())
+        captioned = &t->gameObject() == box.object;
+      if (captioned) break;
+    }
+    if (!captioned) continue;
+    PointerDown(centre);
+    PointerUp(centre);
+    return true;
+  }
+  return false;
+}
+
+TextInput* WidgetInput::FocusedField() const {
+  TextInput* field = focused.Get();
+  return field && field->Focused() && field->gameObject().ActiveInHierarchy() ? field : nullptr;
 }
 
 namespace {
@@ -342,6 +403,32 @@ void DrawText(ImDrawList& list, ImFont* font, const WidgetBox& box, const Text& 
   }
 }
 
+// A text field: its value (or its dimmed placeholder) left-aligned, the selection behind it and
+// the caret while it has the keyboard.
+void DrawField(ImDrawList& list, ImFont* font, const TextInput& field, ImVec2 a, ImVec2 b, float scale) {
+  const float size = static_cast<float>(field.fontSize) * scale;
+  const float pad = 8.0f * scale;
+  const float y = (a.y + b.y - size) * 0.5f;
+  const std::string& value = field.Value();
+  const auto widthTo = [&](std::size_t at) {
+    return font->CalcTextSizeA(size, 1e9f, 0.0f, value.data(), value.data() + at).x;
+  };
+  const float x = a.x + pad;
+  if (field.HasSelection()) {
+    const std::size_t from = std::min(field.Caret(), field.Anchor()), to = std::max(field.Caret(), field.Anchor());
+    list.AddRectFilled(ImVec2(x + widthTo(from), y), ImVec2(x + widthTo(to), y + size), IM_COL32(60, 120, 200, 200));
+  }
+  if (value.empty() && !field.placeholder.empty()) {
+    list.AddText(font, size, ImVec2(x, y), Colour(field.color, 0.45f), field.placeholder.c_str());
+  } else {
+    list.AddText(font, size, ImVec2(x, y), Colour(field.color), value.c_str());
+  }
+  if (field.Focused()) {
+    const float cx = x + widthTo(field.Caret());
+    list.AddLine(ImVec2(cx, y), ImVec2(cx, y + size), Colour(field.color), std::max(1.0f, 2.0f * scale));
+  }
+}
+
 }  // namespace
 
 void DrawWidgets(const std::vector<WidgetBox>& boxes, const CanvasView& view, ImDrawList& list,
@@ -380,8 +467,10 @@ void DrawWidgets(const std::vector<WidgetBox>& boxes, const CanvasView& view, Im
     }
     if (const Text* label = box.object->GetComponent<Text>(); label && label->Enabled() && font)
       DrawText(list, font, box, *label, a, b, scale);
+    if (const TextInput* field = box.object->GetComponent<TextInput>(); field && field->Enabled() && font)
+      DrawField(list, font, *field, a, b, scale);
     list.PopClipRect();
   }
 }
 
-}  // namespace voltrix::app
+}  // namespace voltrix::screens

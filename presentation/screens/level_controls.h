@@ -27,7 +27,7 @@ class Text;
 class TrackBuilder;
 class VehicleController2;
 
-namespace app {
+namespace screens {
 
 class WidgetStyle;
 
@@ -120,6 +120,9 @@ class LevelMenu final : public Component {
   void StepPack(int direction);
   /// Leaves the menus for the level screen on the shown road (a forced vehicle stays).
   void PlayRoad();
+  /// Leaves the road and the menus for the main menu: a run stops (its car goes), a result
+  /// screen closes, the vehicle selection's display model goes.
+  void LeaveForMainMenu();
   /// The menus are shown.
   bool InMenus() const;
   /// The player holds the awards the pack asks for.
@@ -141,9 +144,12 @@ class LevelMenu final : public Component {
   void LeaveRoad();
   // The new road's solutions and framing, after the level selection changed the road.
   void ArriveAtRoad();
-  void ShowMenus(bool packs);
-  void ShowMenusNow(bool packs);
-  Routine ShowMenusAfterSlides(bool packs);
+  // Which of the menus shows: none leaves both the menus and the level screen (for the main
+  // menu).
+  enum class Panel { None, Roads, Packs };
+  void ShowMenus(Panel panel);
+  void ShowMenusNow(Panel panel);
+  Routine ShowMenusAfterSlides(Panel panel);
   // The road's saved solutions menu matches its solutions once the level screen shows again.
   void SyncSolutionsMenu();
 };
@@ -173,5 +179,5 @@ class RunControls final : public Component {
   void LeaveResult();
 };
 
-}  // namespace app
+}  // namespace screens
 }  // namespace voltrix

@@ -1,8 +1,9 @@
-#include "app/game_controls.h"
+#include "presentation/screens/level_controls.h"
 
 #include <algorithm>
 
-#include "app/game_widgets.h"
+#include "presentation/screens/ui.h"
+#include "presentation/screens/widgets.h"
 #include "levels/level_catalogue.h"
 #include "levels/track_builder.h"
 #include "platform/audio/audio_source.h"
@@ -26,18 +27,9 @@
 #include "runs/level_pack_lock.h"
 #include "simulation/vehicle_controller.h"
 
-namespace voltrix::app {
+namespace voltrix::screens {
 
 namespace {
-
-void SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* o = object.Get(); o && o->ActiveSelf() != shown) o->SetActive(shown);
-}
-
-bool Shown(const Handle<GameObject>& object) {
-  const GameObject* o = object.Get();
-  return o && o->ActiveSelf();
-}
 
 // Seconds of real time the editing panels take to slide back in after a run stops (their slide
 // time, with a frame to spare).
@@ -171,32 +163,32 @@ bool LevelMenu::PackUnlocked(const LevelPack& pack) { return Prefs().GetInt("Awa
 
 bool LevelMenu::InMenus() const { return Shown(menus); }
 
-void LevelMenu::ShowMenus(bool packs) {
+void LevelMenu::ShowMenus(Panel panel) {
   const CarCode* code = runner.Get();
   const bool running = code && (!code->Enabled() || code->playProgram || code->startingGame || code->spawned);
   LeaveRoad();
   // A stopped run slides the editing panels back in; hiding them mid-slide would stop the
   // slides where they stand, so the menus wait for them.
   if (running) {
-    StartRoutine(ShowMenusAfterSlides(packs));
+    StartRoutine(ShowMenusAfterSlides(panel));
   } else {
-    ShowMenusNow(packs);
+    ShowMenusNow(panel);
   }
 }
 
-Routine LevelMenu::ShowMenusAfterSlides(bool packs) {
+Routine LevelMenu::ShowMenusAfterSlides(Panel panel) {
   co_await WaitRealSeconds(kMenuSlideWait);
-  ShowMenusNow(packs);
-  if (!packs)
+  ShowMenusNow(panel);
+  if (panel == Panel::Roads)
     if (LevelSelect* s = select.Get()) s->SetInfo();
   HideDisplayModel();
 }
 
-void LevelMenu::ShowMenusNow(bool packs) {
+void LevelMenu::ShowMenusNow(Panel panel) {
   SetShown(levelScreen, false);
-  SetShown(menus, true);
-  SetShown(packChoice, packs);
-  SetShown(roadChoice, !packs);
+  SetShown(menus, panel != Panel::None);
+  SetShown(packChoice, panel == Panel::Packs);
+  SetShown(roadChoice, panel == Panel::Roads);
 }
 
 void LevelMenu::HideDisplayModel() {
@@ -212,13 +204,18 @@ void LevelMenu::SyncSolutionsMenu() {
 }
 
 void LevelMenu::OpenRoads() {
-  ShowMenus(false);
+  ShowMenus(Panel::Roads);
   // The records and awards may have changed since the selection was last filled.
   if (LevelSelect* s = select.Get()) s->SetInfo();
   HideDisplayModel();
 }
 
-void LevelMenu::OpenPacks() { ShowMenus(true); }
+void LevelMenu::OpenPacks() { ShowMenus(Panel::Packs); }
+
+void LevelMenu::LeaveForMainMenu() {
+  ShowMenus(Panel::None);
+  HideDisplayModel();
+}
 
 void LevelMenu::LeaveRoad() {
   CarCode* code = runner.Get();
@@ -274,7 +271,7 @@ void LevelMenu::ChoosePack(int pack) {
     HideDisplayModel();
     ArriveAtRoad();
   }
-  if (InMenus()) ShowMenus(false);
+  if (InMenus()) ShowMenus(Panel::Roads);
 }
 
 void LevelMenu::StepPack(int direction) {
@@ -372,4 +369,4 @@ void RunControls::VisitFields(FieldVisitor& v) {
   Field(v, "speedLabel", speedLabel);
 }
 
-}  // namespace voltrix::app
+}  // namespace voltrix::screens
