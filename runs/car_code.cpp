@@ -1,4 +1,4 @@
-// CarCode's set-up, its field declaration and its script lists.
+// CarCode's operations and its field declaration.
 #include "runs/car_code.h"
 
 #include "platform/core/time.h"
@@ -9,8 +9,6 @@
 namespace voltrix {
 
 CarCode::CarCode() {
-  DefineOperation("StartProgram", &CarCode::StartProgram);
-  DefineOperation("StopProgram", &CarCode::StopProgram);
   DefineOperation("CanScroll", &CarCode::CanScroll);
   DefineOperation("SetArrow", &CarCode::SetArrow);
   DefineOperation("ListToEnd", &CarCode::ListToEnd);
@@ -20,36 +18,6 @@ CarCode::CarCode() {
   DefineOperation("ClearProgram", &CarCode::ClearProgram);
   DefineOperation("ChangeStrength", &CarCode::ChangeStrength);
   DefineOperation("SolutionWarningLoad", &CarCode::SolutionWarningLoad);
-}
-
-void CarCode::OnEnable() {
-  if (!disabled) return;
-  if (GameObject* templateCar = vehicle.Get())
-    controllerBase = templateCar->GetComponent<VehicleController2>();
-  disabled = false;
-  if (CamFollow* cam = camFollow.Get()) cam->canScroll = true;
-  fixedTimestep = Time::FixedDeltaTime();
-  // From here on no physics world moves unless the game steps it.
-  Physics::SetAutoSimulation(false);
-  ResetNewMenu();
-  SetType();
-  if (!challengeMode) LoadSolutions();
-  StopProgram();
-}
-
-void CarCode::OnDisable() {
-  // Only a hidden runner object sets up again; the run tracker's freeze disables just the
-  // component.
-  if (!gameObject().ActiveInHierarchy()) disabled = true;
-}
-
-void CarCode::AddPhysics(Component* script) { physicsScripts.push_back(script); }
-
-void CarCode::AddVehicleScript(Component* script) { extraVehicleScripts.push_back(script); }
-
-void CarCode::ClearPhysics() {
-  physicsScripts = {};
-  extraVehicleScripts = {};
 }
 
 void CarCode::VisitFields(FieldVisitor& v) {

@@ -1,11 +1,13 @@
 #pragma once
-// CarCode: the level screen's program runner. It holds the player's program, lets the player
-// edit it, keeps the road's saved solutions, and runs the program: it has the road built and
-// the car spawned in a fresh simulation scene, then once per fixed step makes the next command
-// current, writes it into the car's controls and steps that scene's physics by hand.
+// CarCode: the level screen's program runner. It is the run core's runner (runs/program_runner.h),
+// which has the road built and the car spawned in a fresh simulation scene and then once per
+// fixed step makes the next command current, writes it into the car's controls and steps that
+// scene's physics by hand; and on top of it what the player sees and keeps of a run: the
+// current-command display, the lamps, the panels and cameras, the editor and the road's saved
+// solutions.
 //
-// The three concerns live in three files: car_code_runner.cpp (running), car_code_solutions.cpp
-// (saved programs and solutions), car_code_editor.cpp (the editor).
+// The three concerns live in three files: car_code_runner.cpp (the views of a run),
+// car_code_solutions.cpp (saved programs and solutions), car_code_editor.cpp (the editor).
 //
 // Composition: make the component on an inactive object (or disabled), set its references and
 // content, then activate it; its first enabling runs the set-up, which needs them.
@@ -20,9 +22,8 @@
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
 #include "platform/render/material.h"
-#include "simulation/vehicle_script_runner.h"
 #include "programs/car_program.h"
-#include "platform/physics/physics_world.h"
+#include "runs/program_runner.h"
 
 namespace voltrix {
 
@@ -43,34 +44,23 @@ class VehicleController2;
 class VerticalLayoutGroup;
 
 /// The program runner, editor and solution keeper of the level screen. Its object carries the
-/// tag "CarCode".
-class CarCode final : public Component, public VehicleScriptRunner, public LevelScriptRunner {
+/// tag "CarCode". The runner's fields (`sceneCreator`, `gameTracker`, `vehicle`,
+/// `controllerBase`, `trackBuilder`, `currentVehicle`, `controller`, `carCode`, `playProgram`,
+/// `spawned`, the schedule's counters, `fixedTimestep`, `timer`, the script lists, `disabled`,
+/// `challengeMode`, `simScene`, `physicsScene`, `startingGame`) are its own.
+class CarCode final : public ProgramRunner {
  public:
   VOLTRIX_COMPONENT(CarCode)
   CarCode();
   CarCode(const CarCode&) = default;
 
   // --- Fields, in declaration order. ---------------------------------------------------------
-  /// Creates and removes the simulation scene.
-  Handle<SceneCreator> sceneCreator;
-  /// The run tracker.
-  Handle<GameTracker> gameTracker;
-  /// The template car of the level screen; its pose is the spawn pose.
-  Handle<GameObject> vehicle;
-  /// The template's controller: source of the vehicle catalogue.
-  Handle<VehicleController2> controllerBase;
   /// The run camera.
   Handle<CamFollow> camFollow;
-  /// The track builder; its selection names the current road.
-  Handle<TrackBuilder> trackBuilder;
   /// Marker shown above the level's target while editing.
   Handle<GameObject> targetArrow;
   /// Camera pose the run camera returns to when a run stops.
   Handle<Camera> levelCam;
-  /// The car of the current run (null before the first spawn).
-  Handle<GameObject> currentVehicle;
-  /// Controller of `currentVehicle`.
-  Handle<VehicleController2> controller;
   /// The command-type table; at least one entry.
   std::vector<ProgramTypes> programTypes;
   /// Current-command display colour and symbol when no command is current.
@@ -83,8 +73,6 @@ class CarCode final : public Component, public VehicleScriptRunner, public Level
   /// Longest command time and step of the time buttons, seconds (both positive).
   float maxTime = 0.0f;
   float timeIncrement = 0.0f;
-  /// The player's program.
-  CarProgramList carCode;
   /// Index of the type chosen in the editor.
   int currentType = 0;
   /// The command being composed or edited.
@@ -97,24 +85,6 @@ class CarCode final : public Component, public VehicleScriptRunner, public Level
   int editIndex = -1;
   /// Lowest index of a command added or edited since the last stop, -1 for none.
   int newestEdit = -1;
-  /// A run is executing.
-  bool playProgram = false;
-  /// The run's car exists in the simulation scene.
-  bool spawned = false;
-  /// Index of the next command to become current.
-  int currentCommand = 0;
-  /// `time` of the command that became current last, seconds.
-  float currentStepTime = 0.0f;
-  /// Game time at which the last command became current, seconds.
-  float lastStepTime = 0.0f;
-  /// Fixed steps counted since the current command became current.
-  int currentStepCount = 0;
-  /// Number of fixed steps the current command lasts.
-  int wantedSteps = 0;
-  /// The platform's fixed step, seconds, read at the first enabling.
-  float fixedTimestep = 0.0f;
-  /// Simulated time of the run, seconds: the sum of the steps taken with the car present.
-  float timer = 0.0f;
   /// Template of a command line, and the scroll view of the program list.
   Handle<GameObject> listTemplate;
   Handle<ScrollRect> listRect;
@@ -160,9 +130,6 @@ class CarCode final : public Component, public VehicleScriptRunner, public Level
   MaterialPtr brakeLights, rTurnSignal, lTurnSignal;
   /// Half period of the turn-signal blinking, seconds of game time.
   float turnFlashSpeed = 0.0f;
-  /// Level scripts and the player's car's scripts stepped after each physics step.
-  std::vector<Handle<Component>> physicsScripts;
-  std::vector<Handle<Component>> extraVehicleScripts;
   /// Solution (or auto-save) records and their program texts, same order.
   std::vector<std::string> solutions;
   std::vector<std::string> programs;
@@ -173,44 +140,16 @@ class CarCode final : public Component, public VehicleScriptRunner, public Level
   /// Template of a solution tile, and the saved-solutions menu.
   Handle<GameObject> solutionTile;
   Handle<MenuSlide> solutionsMenu;
-  /// The next enabling must run the set-up.
-  bool disabled = true;
-  /// The level screen runs a challenge or a multiplayer race.
-  bool challengeMode = false;
-  /// The current simulation scene and its physics.
-  Handle<Scene> simScene;
-  PhysicsWorldRef physicsScene;
   /// Tile last chosen.
   Handle<SolutionSelection> lastSelectedSolution;
   /// Load a solution without the vehicle check.
   bool skipCheck = false;
-  /// The start-up sequence is under way.
-  bool startingGame = false;
-
-  // --- Lifecycle. ----------------------------------------------------------------------------
-  void OnEnable() override;
-  void OnDisable() override;
-  void FixedUpdate() override;
 
   // --- Runner. -------------------------------------------------------------------------------
-  /// Begins the start-up sequence of a run (nothing while one is starting or running).
-  void StartProgram();
-  /// Ends a run or a start-up and puts the level screen back into editing.
-  void StopProgram();
-  /// Creates the run's car in the simulation scene.
-  void SpawnVehicle();
-  /// Registers a level script for "PhysicsUpdate" after each physics step.
-  void AddPhysics(Component* script) override;
-  /// Registers a script of the player's car (its wheels) likewise; these run first.
-  void AddVehicleScript(Component* script) override;
-  /// Empties both script lists.
-  void ClearPhysics();
   /// Places and shows the target marker above the level's target.
   void SetArrow();
   /// Lets the player drag the camera again if no run is executing.
   void CanScroll();
-  /// The start-up sequence (started by StartProgram).
-  Routine StartUp();
 
   // --- Saved programs and solutions. ---------------------------------------------------------
   /// Stores the program text of `carCode` under the road's "Program" key.
@@ -262,9 +201,18 @@ class CarCode final : public Component, public VehicleScriptRunner, public Level
 
   void VisitFields(FieldVisitor& v) override;
 
+ protected:
+  void OnSetUp() override;
+  void OnEmptyProgram() override;
+  void OnRunStarting() override;
+  void OnVehicleSpawned(GameObject& car) override;
+  void OnCommandStarted(int index) override;
+  void OnNoCommand() override;
+  void OnRunStopping() override;
+  void OnRunStopped() override;
+
  private:
   // Runner helpers.
-  void MakeCommandCurrent();
   void LampsOff();
   void ShowNoCommand();
   Routine SignalBlink(MaterialPtr lamp, float length);
@@ -285,6 +233,8 @@ class CarCode final : public Component, public VehicleScriptRunner, public Level
   void StoreSolutions();
 
   RoutineHandle swapRoutine;
+  /// A stop found the reorder animation running.
+  bool stoppedSwap = false;
 };
 
 }  // namespace voltrix

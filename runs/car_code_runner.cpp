@@ -1,5 +1,5 @@
-// The program runner of CarCode: the start-up of a run, the per-step command schedule and
-// physics step, and the return to editing.
+// What CarCode shows of a run: the panels and cameras at its start and stop, the lamps and the
+// current-command display as commands become current, the target marker while editing.
 #include "platform/core/live.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
@@ -33,17 +33,16 @@ void SetEmission(const MaterialPtr& lamp, bool on) {
 
 }  // namespace
 
-void CarCode::StartProgram() {
-  if (gameObject().ActiveInHierarchy()) StartRoutine(StartUp());
+void CarCode::OnSetUp() {
+  if (CamFollow* cam = camFollow.Get()) cam->canScroll = true;
+  ResetNewMenu();
+  SetType();
+  if (!challengeMode) LoadSolutions();
 }
 
-Routine CarCode::StartUp() {
-  if (startingGame || playProgram) co_return;
-  if (carCode.empty() && !challengeMode) {
-    SetShown(warningMessage, true);
-    co_return;
-  }
-  startingGame = true;
+void CarCode::OnEmptyProgram() { SetShown(warningMessage, true); }
+
+void CarCode::OnRunStarting() {
   CancelInvoke("CanScroll");
   SaveProgram();
   if (CamFollow* cam = camFollow.Get()) {
@@ -51,46 +50,17 @@ Routine CarCode::StartUp() {
     cam->scrolling = false;
     cam->MoveToStart();
   }
-  currentCommand = 0;
-  currentStepTime = 0.0f;
-  lastStepTime = 0.0f;
-  currentStepCount = 0;
-  spawned = false;
-  timer = 0.0f;
-  ClearPhysics();
   if (MenuSlide* editing = menuSlide.Get()) editing->SlideMenuActive(false);
   SetShown(runningButtons, true);
   if (MenuSlide* goals = goalSlide.Get()) goals->SlideMenu(false);
   SetShown(editProgram, false);
   SetShown(addProgram, false);
   SetShown(targetArrow, false);
+}
 
-  if (SceneCreator* creator = sceneCreator.Get()) {
-    creator->RemoveOldScene();
-    creator->CreatePhysicsScene();
-    simScene = creator->scene;
-    physicsScene = creator->physicsScene;
-  }
-  if (GameTracker* tracker = gameTracker.Get()) tracker->simScene = simScene;
-
-  if (TrackBuilder* builder = trackBuilder.Get(); builder && builder->gameObject().ActiveInHierarchy()) {
-    builder->StartRoutine(builder->BuildTheRoad(simScene, true));
-    while (trackBuilder && trackBuilder->building) co_await EndOfFrame();
-  }
-  co_await WaitSeconds(0.5f);
-  co_await NextFixedStep();
-
-  SpawnVehicle();
+void CarCode::OnVehicleSpawned(GameObject& car) {
+  if (CamFollow* cam = camFollow.Get()) cam->target = &car;
   if (SelectVehicle* selector = vehicleSelector.Get()) selector->DestroyPlaceHolder();
-  if (GameTracker* tracker = gameTracker.Get()) Time::SetTimeScale(tracker->lastSetTime);
-  lastStepTime = Time::GameTime();
-  wantedSteps = 0;
-  co_await NextFixedStep();
-
-  if (VehicleController2* car = controller.Get(); car && car->spawned) car->WheelColliders();
-  playProgram = true;
-  if (GameTracker* tracker = gameTracker.Get()) tracker->StartGame();
-  startingGame = false;
 }
 
 void CarCode::LampsOff() {
@@ -99,46 +69,19 @@ void CarCode::LampsOff() {
   SetEmission(lTurnSignal, false);
 }
 
-void CarCode::FixedUpdate() {
-  if (!playProgram) return;
-  currentStepCount += 1;
-  VehicleController2* car = Live(controller);
-  if (currentCommand < static_cast<int>(carCode.size()) && car) {
-    if (currentStepCount >= wantedSteps) MakeCommandCurrent();
-  } else if (currentStepCount >= wantedSteps && car) {
-    car->throttle = 0.0f;
-    car->steering = 0.0f;
-    car->brake = 0.0f;
-    ShowNoCommand();
-    LampsOff();
-  }
-  if (!spawned) return;
-  timer += fixedTimestep;
-  if (PhysicsWorld* world = physicsScene.Get()) Physics::Simulate(*world, fixedTimestep);
-  if (VehicleController2* stepped = Live(controller)) stepped->ControlUpdate();
-  // The scripts run after this step's routine has returned, before the next step, in order.
-  for (const std::vector<Handle<Component>>* list : {&extraVehicleScripts, &physicsScripts}) {
-    for (const Handle<Component>& script : *list) {
-      Component* c = Live(script);
-      if (c && c->HasOperation("PhysicsUpdate")) c->Invoke("PhysicsUpdate", 0.0f);
-    }
-  }
-}
-
-void CarCode::MakeCommandCurrent() {
-  const CarProgram command = carCode[static_cast<std::size_t>(currentCommand)];
-  DriveCommand(*controller, command);
+void CarCode::OnCommandStarted(int index) {
+  const CarProgram command = carCode[static_cast<std::size_t>(index)];
   LampsOff();
   if (command.type == kSteering)
     StartRoutine(SignalBlink(command.amount > 0.0f ? rTurnSignal : lTurnSignal, command.time));
   else if (command.type == kBrake)
     SetEmission(brakeLights, true);
-  StartRoutine(CommandDisplay(currentCommand));
-  lastStepTime = Time::GameTime();
-  currentStepCount = 0;
-  currentStepTime = command.time;
-  wantedSteps = RoundToInt(command.time / fixedTimestep);
-  currentCommand += 1;
+  StartRoutine(CommandDisplay(index));
+}
+
+void CarCode::OnNoCommand() {
+  ShowNoCommand();
+  LampsOff();
 }
 
 void CarCode::ShowNoCommand() {
@@ -181,46 +124,13 @@ Routine CarCode::CommandDisplay(int index) {
   if (Slider* slider = currentCommandSlider.Get()) slider->SetValue(0.0f);
 }
 
-void CarCode::SpawnVehicle() {
-  if (GameObject* old = currentVehicle.Get()) {
-    Destroy(old);
-    Log::Info("Destroying current vehicle");
-  }
-  GameObject* templateCar = vehicle.Get();
-  if (!templateCar) return;
-  GameObject* car = Instantiate(*templateCar, templateCar->transform().Position(),
-                                templateCar->transform().Rotation(),
-                                templateCar->transform().Parent());
-  currentVehicle = car;
-  controller = car->GetComponent<VehicleController2>();
-  if (CamFollow* cam = camFollow.Get()) cam->target = car;
-  if (VehicleController2* c = controller.Get()) c->SpawnVehicle();
-  // Only a root hierarchy changes scenes; the world pose stays.
-  if (car->transform().Parent()) car->transform().SetParent(nullptr, true);
-  if (Scene* scene = simScene.Get()) SceneManager::MoveToScene(*car, *scene);
-  if (VehicleController2* c = controller.Get()) c->ChangePhysicsScene(physicsScene);
-  spawned = true;
+void CarCode::OnRunStopping() {
+  newestEdit = -1;
+  stoppedSwap = swapRoutine.Running();
 }
 
-void CarCode::StopProgram() {
-  Time::SetTimeScale(1.0f);
-  ClearPhysics();
-  for (GameObject* debris : FindGameObjectsWithTag("Remains")) Destroy(debris);
-  if (GameObject* car = currentVehicle.Get()) Destroy(car);
-  if (SceneCreator* creator = sceneCreator.Get()) creator->RemoveOldScene();
-  if (TrackBuilder* builder = trackBuilder.Get()) builder->BuildRoad(gameObject().GetScene(), true);
-  timer = 0.0f;
-  newestEdit = -1;
-  playProgram = false;
-  spawned = false;
-  startingGame = false;
-  currentCommand = 0;
-  currentStepTime = 0.0f;
-  lastStepTime = 0.0f;
-  currentStepCount = 0;
-  const bool swapping = swapRoutine.Running();
-  StopAllRoutines();
-  if (swapping) {
+void CarCode::OnRunStopped() {
+  if (stoppedSwap) {
     if (VerticalLayoutGroup* layout = programListGroup.Get()) layout->SetEnabled(true);
     cantSwap = false;
   }
@@ -233,7 +143,6 @@ void CarCode::StopProgram() {
     cam->wantedPos = cam->offset;
   }
   Invoke("CanScroll", 1.0f);
-  if (GameTracker* tracker = gameTracker.Get()) tracker->CancelFail();
   Invoke("SetArrow", 0.5f);
 }
 

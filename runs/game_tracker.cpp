@@ -29,8 +29,6 @@ namespace voltrix {
 
 namespace {
 
-// Speed under which the car counts as standing still, units per second.
-constexpr float kStillSpeed = 0.05f;
 // A newly earned goal line is lit opaque white.
 constexpr glm::vec4 kEarnedTextColor{1.0f, 1.0f, 1.0f, 1.0f};
 
@@ -57,14 +55,9 @@ void Keep(PreferenceChange& change, std::string& saveError) {
   }
 }
 
-bool InScene(const GameObject& o, const Scene* scene) { return scene && o.GetScene() == scene; }
-
 }  // namespace
 
-GameTracker::GameTracker() {
-  DefineOperation("Failed", &GameTracker::Failed);
-  DefineOperation("CancelFail", &GameTracker::CancelFail);
-}
+GameTracker::GameTracker() = default;
 
 void GameTracker::Start() {
   vehicleAwardUnlocks.clear();
@@ -78,175 +71,61 @@ void GameTracker::Start() {
   }
 }
 
-void GameTracker::StartGame() {
-  if (gameObject().ActiveInHierarchy()) StartRoutine(TrackGame());
-}
-
-void GameTracker::RaiseFailure(const std::string& reason) {
-  SetText(failedReason, reason);
-  failureReason = reason;
-  SetShown(failedMessage, true);
-  failed = true;
-  Invoke("Failed", failedMessageTime);
-}
+ProgramRunner* GameTracker::Runner() const { return carCode.Get(); }
 
 int GameTracker::FillColorIndex(int count, int total) {
   if (total <= 0) return 0;
   return static_cast<int>(std::nearbyint(static_cast<double>(count) / static_cast<double>(total) * 4.0));
 }
 
-Routine GameTracker::TrackGame() {
-  co_await EndOfFrame();
-
-  // Set-up: the finish zone and the goal objects of this run's scene.
-  Scene* scene = simScene.Get();
-  Bounds finishBounds = Bounds::FromCenterSize(glm::vec3(0.0f), glm::vec3(0.0f));
-  for (GameObject* zone : FindGameObjectsWithTag("FinishZone")) {
-    if (!InScene(*zone, scene)) continue;
-    const MeshRenderer* mesh = zone->GetComponent<MeshRenderer>();
-    finishBounds = mesh ? mesh->WorldBounds() : Bounds::FromCenterSize(zone->transform().Position(), glm::vec3(0.0f));
-  }
-  const TrackBuilder* builder = trackBuilder.Get();
-  thisRoad = nullptr;
-  if (builder && builder->SelectedRoad())
-    thisRoad = builder->levelPacks[static_cast<std::size_t>(builder->selectedPack)]
-                   ->levels[static_cast<std::size_t>(builder->selectedRoad)];
-  const LevelGoal* goal = builder ? builder->SelectedGoal() : nullptr;
-  const int goalKind = thisRoad ? thisRoad->levelGoal : 0;
-  std::vector<Handle<GameObject>> targets;
-  if (goal) {
-    for (GameObject* o : FindGameObjectsWithTag(goal->targetTag))
-      if (InScene(*o, scene)) targets.emplace_back(o);
-  }
-  const float stopTime = goal ? goal->stopTime : 0.0f;
-  stoppedTime = stopTime;
-  failed = false;
-  timer = 0.0f;
-  stillTimer = 0.0f;
-  levelComplete = false;
-  takedownFailPending = false;
+void GameTracker::OnWatchStarted() {
   completeAward = timeAward = commandAward = false;
   newBestTime = newBestCommands = false;
   unlockedVehicles.clear();
   awardStepDone = false;
-  failureReason.clear();
   saveError.clear();
-  const int total = static_cast<int>(targets.size());
+}
 
-  for (;;) {
-    CarCode* runner = carCode.Get();
-    if (!runner || !runner->playProgram) break;
-    if (levelComplete) {
-      // Success: a failure raised earlier whose end has not come yet is dropped.
-      CancelFail();
-      if (const Road* road = thisRoad.Get()) ShowResultScreen(*runner, *road);
-      // The award step goes on as a routine of its own; this watch is over.
-      StartRoutine(AwardStep());
-      co_return;
-    }
+void GameTracker::OnPass(const JudgePass& pass) {
+  // 3-4. The count and the zone's fill colour.
+  SetText(wheelsInBox, std::to_string(pass.done) + "/" + std::to_string(pass.total));
+  const int colour = FillColorIndex(pass.done, pass.total);
+  if (finishZoneMat && colour >= 0 && colour < static_cast<int>(finishZoneColors.size()))
+    finishZoneMat->SetColor(finishZoneColors[static_cast<std::size_t>(colour)]);
+  // 5-6. The hold's count-down, cleared whenever a goal object is out.
+  if (!pass.allDone) SetText(countDown, "");
+  if (pass.holding) SetText(countDown, std::to_string(static_cast<int>(std::ceil(std::max(pass.stoppedTime, 0.0f)))));
+  // 7. With the car gone, the camera watches the first goal object.
+  if (CamFollow* cam = camFollow.Get(); cam && !cam->target && !targets.empty()) cam->target = targets[0];
+  // 8. The live run time.
+  SetText(timeDisplay, FormatTime(timer));
+}
 
-    // 1. Stillness adds up over the whole run; it need not be continuous.
-    const VehicleController2* car = Live(runner->controller);
-    const RigidBody* body = car ? car->thisRigid.Get() : nullptr;
-    if (body && glm::length(body->Velocity()) < kStillSpeed) {
-      stillTimer += Time::DeltaTime();
-      if (stillTimer > stillFailTime && !failed) {
-        RaiseFailure("Failed To Complete Level");
-        co_return;
-      }
-    }
+void GameTracker::OnFailureRaised(const std::string& reason) {
+  SetText(failedReason, reason);
+  SetShown(failedMessage, true);
+}
 
-    // 2. Goal objects done, by goal kind.
-    int done = 0;
-    switch (static_cast<Road::Goal>(goalKind)) {
-      case Road::Goal::Standard:
-      case Road::Goal::Goal:
-      case Road::Goal::Deliver: done = StandardMode(targets, finishBounds); break;
-      case Road::Goal::Destroy: done = DestroyMode(targets); break;
-      case Road::Goal::Takedown:
-        done = targets.empty() ? 0 : TakedownMode(targets[0], finishBounds);
-        break;
-    }
+void GameTracker::OnTargetEscaped() { SetText(failedReason, "Target Escaped!"); }
 
-    // 3-4. The count and the zone's fill colour.
-    SetText(wheelsInBox, std::to_string(done) + "/" + std::to_string(total));
-    const int colour = FillColorIndex(done, total);
-    if (finishZoneMat && colour >= 0 && colour < static_cast<int>(finishZoneColors.size()))
-      finishZoneMat->SetColor(finishZoneColors[static_cast<std::size_t>(colour)]);
+void GameTracker::OnFailureCleared() { SetShown(failedMessage, false); }
 
-    // 5-6. The hold: every goal object done for `stopTime` without a break.
-    if (total > 0 && done == total) {
-      stoppedTime -= runner->fixedTimestep;
-      if (stoppedTime < 0.0f) levelComplete = true;
-    } else {
-      stoppedTime = stopTime;
-      SetText(countDown, "");
-    }
-    if (stopTime > stoppedTime) SetText(countDown, std::to_string(static_cast<int>(std::ceil(std::max(stoppedTime, 0.0f)))));
+void GameTracker::OnSuccess() {
+  if (const CarCode* runner = carCode.Get())
+    if (const Road* road = thisRoad.Get()) ShowResultScreen(*runner, *road);
+  // The award step goes on as a routine of its own; this watch is over.
+  StartRoutine(AwardStep());
+}
 
-    // 7. With the car gone, the camera watches the first goal object.
-    if (CamFollow* cam = camFollow.Get(); cam && !cam->target && !targets.empty()) cam->target = targets[0];
-
-    // 8. The live run time.
-    timer = runner->timer;
-    SetText(timeDisplay, FormatTime(timer));
-    co_await NextFixedStep();
-  }
-  if (goalKind != static_cast<int>(Road::Goal::Takedown) && finishZoneMat && !finishZoneColors.empty())
+void GameTracker::OnWatchStopped() {
+  if (const Road* road = thisRoad.Get(); !(road && road->levelGoal == static_cast<int>(Road::Goal::Takedown)) &&
+                                         finishZoneMat && !finishZoneColors.empty())
     finishZoneMat->SetColor(finishZoneColors.back());
   SetText(countDown, "");
 }
 
-int GameTracker::StandardMode(const std::vector<Handle<GameObject>>& targets, const Bounds& finishBounds) {
-  int count = 0;
-  for (const Handle<GameObject>& target : targets) {
-    const GameObject* o = Live(target);
-    if (!failed && (!o || o->tag == "Remains")) RaiseFailure("Target Destroyed");
-    if (o && finishBounds.Contains(o->transform().Position())) ++count;
-  }
-  return count;
-}
-
-int GameTracker::DestroyMode(const std::vector<Handle<GameObject>>& targets) {
-  int count = 0;
-  for (const Handle<GameObject>& target : targets) {
-    const GameObject* o = Live(target);
-    if (!o || !o->ActiveInHierarchy()) ++count;
-  }
-  return count;
-}
-
-int GameTracker::TakedownMode(const Handle<GameObject>& target, const Bounds& finishBounds) {
-  GameObject* o = Live(target);
-  if (!o) return 1;
-  const CarCode* runner = carCode.Get();
-  if (!failed && runner && !Live(runner->controller) && !takedownFailPending) {
-    takedownFailPending = true;
-    StartRoutine(TakeDownFail(target));
-  }
-  if (finishBounds.Contains(o->transform().Position())) {
-    if (Transform* parent = o->transform().Parent())
-      if (RigidBody* rigid = parent->gameObject().GetComponent<RigidBody>()) rigid->isKinematic = true;
-    SetText(failedReason, "Target Escaped!");
-    if (!failed) RaiseFailure("Target Escaped!");
-  }
-  return 0;
-}
-
-Routine GameTracker::TakeDownFail(Handle<GameObject> target) {
-  co_await WaitSeconds(1.0f);
-  takedownFailPending = false;
-  GameObject* o = Live(target);
-  if (failed || !o) co_return;
-  if (Transform* parent = o->transform().Parent())
-    if (RigidBody* rigid = parent->gameObject().GetComponent<RigidBody>()) rigid->isKinematic = true;
-  RaiseFailure("Vehicle Destroyed");
-}
-
 void GameTracker::ShowResultScreen(CarCode const& runner, const Road& road) {
   SetShown(runningUI, false);
-  // Disabling the runner stops its simulation steps: the scene freezes as it is.
-  if (CarCode* code = carCode.Get()) code->SetEnabled(false);
   if (MenuSlide* slide = menuSlide.Get()) slide->SlideMenu(true);
   SetText(levelTitle, road.name);
   SetText(commands, std::to_string(runner.carCode.size()));
@@ -426,16 +305,6 @@ void GameTracker::UseDefaultSounds() {
   if (!winClip) winClip = SynthWinJingle();
   if (!newCarClip) newCarClip = SynthNewCarFanfare();
   if (AudioSource* sound = completeSound.Get(); sound && !sound->clip) sound->clip = SynthAwardDing();
-}
-
-void GameTracker::Failed() {
-  SetShown(failedMessage, false);
-  if (CarCode* runner = carCode.Get(); runner && runner->playProgram) runner->StopProgram();
-}
-
-void GameTracker::CancelFail() {
-  SetShown(failedMessage, false);
-  CancelInvoke("Failed");
 }
 
 void GameTracker::VisitFields(FieldVisitor& v) {

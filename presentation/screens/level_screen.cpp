@@ -341,7 +341,7 @@ void Composing(MainSceneBuild& b) {
   Button* play = b.ui.Action("playButton", b.Pinned(b.editorRoot, {1, 0}), {1108, 12}, {160, 132}, "", kGo, 26);
   b.ui.Symbol("PlaySymbol", &play->transform(), {56, 52}, 48, "icon_play");
   b.ui.Label("PlayCaption", &play->transform(), {0, 12}, {160, 36}, "PLAY", 24, kWhite, {0.5f, 0.5f});
-  play->onClick.AddListener(b.code, &CarCode::StartProgram);
+  play->onClick.AddListener<ProgramRunner>(b.code, &CarCode::StartProgram);
   b.panels->playButton = &play->gameObject();
   // Top right: to the level selection.
   b.roadsButton = b.ui.Action("RoadsButton", b.Pinned(b.editorRoot, {1, 1}), {1108, 652}, {160, 56}, "Roads", kButton, 20);

@@ -47,7 +47,7 @@ void Running(MainSceneBuild& b) {
   Button* stop = b.ui.Action("stopSimulationButton", b.Pinned(r, {1, 0}), {1108, 12}, {160, 84}, "", kStop);
   b.ui.Symbol("StopSymbol", &stop->transform(), {20, 22}, 40, "icon_stop");
   b.ui.Label("StopCaption", &stop->transform(), {64, 0}, {90, 84}, "STOP", 24, kWhite);
-  stop->onClick.AddListener(b.code, &CarCode::StopProgram);
+  stop->onClick.AddListener<ProgramRunner>(b.code, &CarCode::StopProgram);
   // On the canvas, which stays shown when the run's controls go at the end of a run.
   b.controls = b.root->gameObject().AddComponent<RunControls>();
   b.controls->runner = b.code;

@@ -258,9 +258,9 @@ class LevelScreen : public ::testing::Test {
     addButton = Widget<Button>("AddButton", editing);
     addButton->onClick.AddListener(code, &CarCode::AddProgram);
     startButton = Widget<Button>("PlayButton", ui);
-    startButton->onClick.AddListener(code, &CarCode::StartProgram);
+    startButton->onClick.AddListener<ProgramRunner>(code, &CarCode::StartProgram);
     stopButton = Widget<Button>("StopButton", &code->runningButtons->transform());
-    stopButton->onClick.AddListener(code, &CarCode::StopProgram);
+    stopButton->onClick.AddListener<ProgramRunner>(code, &CarCode::StopProgram);
 
     // The program list: a scroll view whose content is laid out top to bottom.
     ScrollRect* scroll = Widget<ScrollRect>("ProgramScroll", editing, {300, 400});
