@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/tests/outside_run.h"
+#include "platform/render/image.h"
 #include "platform/render/window.h"
 
 namespace voltrix {
@@ -205,6 +206,23 @@ TEST_F(GameScreens, EveryScreenKeepsItsWidgetsInsideTheWindowAndApartAtEverySize
         }
     }
   }
+}
+
+TEST_F(GameScreens, F11SwitchesToTheFullScreenAndBackToTheWindowAsItWas) {
+  const std::string script = "3 key F11\n12 shot " + Path("full.png") + "\n12 dump " + Path("full.json") +
+                             "\n13 key F11\n40 shot " + Path("window.png") + "\n";
+  const test::Outcome o = Game(script, {"--width", "1000", "--height", "700"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  Image full, window;
+  ASSERT_TRUE(ReadPngFile(Path("full.png"), full).Ok());
+  ASSERT_TRUE(ReadPngFile(Path("window.png"), window).Ok());
+  // The desktop's size, whatever it is, and the interface laid out for it.
+  EXPECT_FALSE(full.width == 1000 && full.height == 700);
+  const json dump = Dump("full.json");
+  const std::vector<int> play = Widget(dump, "MainPlayButton")->at("rect").get<std::vector<int>>();
+  EXPECT_LE(play[1] + play[3], full.height);
+  EXPECT_EQ(window.width, 1000);
+  EXPECT_EQ(window.height, 700);
 }
 
 }  // namespace
