@@ -147,7 +147,15 @@ TEST_F(GameScreens, ScriptLineThatCannotBeCarriedOutEndsTheGameNamingIt) {
   EXPECT_TRUE(std::filesystem::exists(Path("ok.json")));
 }
 
-TEST_F(GameScreens, EveryScreenKeepsItsWidgetsInsideTheWindowAndApartAtEverySize) {
+// One window size a test, each a game of its own.
+struct WindowSize {
+  int width;
+  int height;
+};
+
+class GameScreensAtSize : public GameScreens, public ::testing::WithParamInterface<WindowSize> {};
+
+TEST_P(GameScreensAtSize, EveryScreenKeepsItsWidgetsInsideTheWindowAndApart) {
   // Every screen in one script: the hosts (Esc leads back from each), the question, the menus,
   // the level, a run and its result.
   std::string script = DumpLine(4, "main-menu") + "5 press Options\n" + DumpLine(8, "options") +
@@ -164,12 +172,8 @@ TEST_F(GameScreens, EveryScreenKeepsItsWidgetsInsideTheWindowAndApartAtEverySize
   script += std::to_string(frame++) + " press Add\n";
   script += std::to_string(frame++) + " press playButton\n";
   script += DumpLine(120, "run") + "121 press SpeedButton\n122 press SpeedButton\n" + DumpLine(700, "result");
-  struct Size {
-    int width;
-    int height;
-  };
-  for (const Size size : {Size{1280, 720}, Size{800, 600}, Size{2560, 1080}, Size{1080, 1920}}) {
-    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+  {
+    const WindowSize size = GetParam();
     const test::Outcome o =
         Game(script, {"--width", std::to_string(size.width), "--height", std::to_string(size.height)});
     ASSERT_EQ(o.exitCode, 0) << o.err;
@@ -207,6 +211,14 @@ TEST_F(GameScreens, EveryScreenKeepsItsWidgetsInsideTheWindowAndApartAtEverySize
     }
   }
 }
+
+// From the smallest window the game is made for to an ultra-wide one and a portrait one.
+INSTANTIATE_TEST_SUITE_P(Sizes, GameScreensAtSize,
+                         ::testing::Values(WindowSize{1280, 720}, WindowSize{800, 600}, WindowSize{2560, 1080},
+                                           WindowSize{1080, 1920}),
+                         [](const ::testing::TestParamInfo<WindowSize>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 TEST_F(GameScreens, F11SwitchesToTheFullScreenAndBackToTheWindowAsItWas) {
   const std::string script = "3 key F11\n12 shot " + Path("full.png") + "\n12 dump " + Path("full.json") +
