@@ -104,6 +104,17 @@ int FindVehicle(const VehicleContent& content, const std::string& wanted) {
   return Number(wanted, content.vehicles.size()).value_or(-1);
 }
 
+}  // namespace
+
+int VehicleNumber(const VehicleContent& content, const std::string& wanted) { return FindVehicle(content, wanted); }
+
+HeadlessGame ComposeHeadlessGame(const GameContent& content) {
+  const ContentRun run = ComposeContentRun(content, RunViews::LevelScreen);
+  return {run.level, run.level.builder, run.run.code, run.run.creator, run.templateCar, run.catalogue, run.run.tracker};
+}
+
+namespace {
+
 // Simulates the run in an engine of its own; the store is already installed.
 void Simulate(const RunOptions& options, const GameContent& content, int pack, int road, int vehicle,
               const ProgramRead& program, RunReport& report) {

@@ -10,10 +10,39 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "levels/level_content.h"
+
 namespace voltrix {
 
 struct ContentRun;
+class CarCode;
+class GameObject;
+class GameTracker;
+class SceneCreator;
+class TrackBuilder;
+class VehicleController2;
 struct GameContent;
+struct VehicleContent;
+
+/// The level screen without a window, as the game composes it: the road catalogue and track
+/// builder, the runner (inactive until the caller has chosen), the scene creator, the template
+/// car with its catalogue, and the run tracker with the level screen's settings.
+struct HeadlessGame {
+  LevelScreen screen;
+  TrackBuilder* builder = nullptr;
+  CarCode* code = nullptr;
+  SceneCreator* creator = nullptr;
+  GameObject* templateCar = nullptr;
+  VehicleController2* catalogue = nullptr;
+  GameTracker* tracker = nullptr;
+};
+
+/// Composes it in the current main scene (an engine with physics must exist). The caller
+/// activates the builder and the runner's object.
+HeadlessGame ComposeHeadlessGame(const GameContent& content);
+
+/// The vehicle named `wanted` (any case) or numbered so in the catalogue; -1 for none.
+int VehicleNumber(const VehicleContent& content, const std::string& wanted);
 
 /// What to run and how the loop around it goes.
 struct RunOptions {
