@@ -33,6 +33,7 @@
 #include "platform/widgets/scroll_view.h"
 #include "platform/widgets/slider.h"
 #include "platform/widgets/text.h"
+#include "platform/widgets/text_input.h"
 #include "platform/widgets/ui_image.h"
 #include "effects/cam_follow.h"
 #include "effects/framing_camera.h"
@@ -43,6 +44,7 @@
 #include "presentation/screens/level_controls.h"
 #include "presentation/screens/main_scene.h"
 #include "presentation/screens/screen.h"
+#include "presentation/screens/screen_dump.h"
 #include "presentation/screens/widgets.h"
 #include "runs/game_tracker.h"
 #include "runs/level_pack_lock.h"
@@ -749,6 +751,58 @@ TEST_F(Widgets, TopmostCatcherDecidesWhichButtonThePointerReaches) {
     SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
     EXPECT_EQ(screens::TargetAt(boxes, c.point).button == under, c.reaches);
   }
+}
+
+TEST_F(Widgets, PressFindsAButtonByNameOrElseByItsShownCaption) {
+  int play = 0, quit = 0, covered = 0;
+  Button* playButton = ButtonAt("PlayAction", canvasObject, {0, 0}, {100, 50}, &play);
+  Element("PlayCaption", &playButton->gameObject(), {0, 0}, {100, 50})->AddComponent<Text>()->text = "Play <color=#FFD038>now</color>";
+  Button* quitButton = ButtonAt("QuitAction", canvasObject, {200, 0}, {100, 50}, &quit);
+  Element("QuitCaption", &quitButton->gameObject(), {0, 0}, {100, 50})->AddComponent<Text>()->text = "Quit";
+  // A caption under another element's cover cannot be pressed.
+  Button* under = ButtonAt("Under", canvasObject, {400, 0}, {100, 50}, &covered);
+  Element("UnderCaption", &under->gameObject(), {0, 0}, {100, 50})->AddComponent<Text>()->text = "Hidden";
+  Element("Cover", canvasObject, {390, 0}, {120, 60})->AddComponent<UiImage>();
+  // A label that is no button's caption is not pressed for one.
+  Element("Loose", canvasObject, {600, 0}, {100, 50})->AddComponent<Text>()->text = "Quit";
+  WidgetInput input(*canvas);
+  EXPECT_TRUE(input.ClickShown("Play now"));
+  EXPECT_TRUE(input.ClickShown("QuitAction"));
+  EXPECT_TRUE(input.ClickShown("Quit"));
+  EXPECT_FALSE(input.ClickShown("Hidden"));
+  EXPECT_FALSE(input.ClickShown("Play"));
+  EXPECT_EQ(play, 1);
+  EXPECT_EQ(quit, 2);
+  EXPECT_EQ(covered, 0);
+}
+
+TEST_F(Widgets, PressOnATextFieldGivesItTheKeyboardAndAPressElsewhereTakesItBack) {
+  GameObject* o = Element("RaceName", canvasObject, {100, 100}, {300, 40});
+  o->AddComponent<UiImage>();
+  TextInput* field = o->AddComponent<TextInput>();
+  field->SetValue("Sunday");
+  int clicks = 0;
+  ButtonAt("Go", canvasObject, {500, 100}, {100, 40}, &clicks);
+  WidgetInput input(*canvas);
+  EXPECT_FALSE(input.FocusedField());
+  input.PointerDown({150, 120});
+  input.PointerUp({150, 120});
+  EXPECT_EQ(input.FocusedField(), field);
+  EXPECT_TRUE(field->Focused());
+  // The dump lists the field with its value, where the window shows it (half size here).
+  screens::CanvasView view;
+  view.windowSize = {640, 360};
+  const std::vector<screens::ShownWidget> shown = screens::ShownWidgets(*canvas, view);
+  const auto named = std::find_if(shown.begin(), shown.end(), [](const auto& w) { return w.name == "RaceName"; });
+  ASSERT_NE(named, shown.end());
+  EXPECT_EQ(named->text, "Sunday");
+  EXPECT_TRUE(named->interactable);
+  EXPECT_EQ(named->rect, glm::vec4(50, 360 - 70, 150, 20));
+  input.PointerDown({550, 120});
+  input.PointerUp({550, 120});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(input.FocusedField());
+  EXPECT_FALSE(field->Focused());
 }
 
 TEST_F(Widgets, ClickNeedsPressAndReleaseOnTheSameShownButton) {

@@ -233,7 +233,8 @@ void Goals(MainSceneBuild& b) {
 // Left: the program list with its clear control; it slides out to the left during a run.
 void Editor(MainSceneBuild& b) {
   GameObject* panel = b.ui.Box("ProgramPanel", b.Pinned(b.editorRoot, {0, 1}), {12, 156}, {300, 436}, kPanel, 10);
-  b.code->menuSlide = b.ui.Slide(*panel, {-330, 0, 0}, true);
+  // Far enough out to clear a wide window's margin as well.
+  b.code->menuSlide = b.ui.Slide(*panel, {-400, 0, 0}, true);
   Transform* p = &panel->transform();
   b.ui.Label("ProgramTitle", p, {14, 400}, {180, 28}, "PROGRAM", 20, kWhite);
   b.commandCount = b.ui.Label("CommandCount", p, {120, 400}, {90, 28}, "", 15, kMuted);
@@ -394,7 +395,7 @@ void Solutions(MainSceneBuild& b) {
   holder->AddComponent<CanvasHolder>()->anchor = {1.0f, 0.5f};
   b.panels->solutionsHolder = holder;
   GameObject* list = b.ui.Box("SolutionsMenu", &holder->transform(), {1060, 230}, {208, 300}, kPanel, 10);
-  b.code->solutionsMenu = b.ui.Slide(*list, {240, 0, 0}, true);
+  b.code->solutionsMenu = b.ui.Slide(*list, {300, 0, 0}, true);
   Transform* m = &list->transform();
   b.ui.Label("SolutionsTitle", m, {12, 268}, {190, 26}, "Saved solutions", 16, kWhite);
   GameObject* tiles = b.ui.Panel("SolutionTiles", m, {6, 6}, {196, 258});

@@ -15,7 +15,6 @@
 #include "effects/framing_camera.h"
 #include "runs/level_select.h"
 #include "effects/scan_effect.h"
-#include "presentation/save_problem_notice.h"
 #include "presentation/screens/daily_screen.h"
 #include "presentation/screens/level_controls.h"
 #include "presentation/screens/level_screen.h"
@@ -130,12 +129,6 @@ void BuildMainScene(const GameContent& content, const MainSceneOptions& options)
   for (const auto& each : screens.All()) each->Build(b);
   for (const auto& each : screens.All()) each->Connect(b);
   AddLevelLabels(b);
-  // Said once per start, over whatever screen is up, when progress cannot be kept.
-  GameObject* notice = b.ui.Box("SaveNotice", b.Pinned(b.root, {0.5f, 1}), {290, 664}, {700, 44}, kPanel, 8);
-  SaveProblemNotice* saveNotice = b.root->gameObject().AddComponent<SaveProblemNotice>();
-  saveNotice->panel = notice;
-  saveNotice->message = b.ui.Label("SaveNoticeText", &notice->transform(), {12, 0}, {676, 44}, "", 14, kGold);
-  notice->SetActive(false);
 
   MainSceneParts* parts = b.screen.canvas->gameObject().AddComponent<MainSceneParts>();
   const GameScreen& s = b.screen;
