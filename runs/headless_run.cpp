@@ -31,6 +31,7 @@
 #include "programs/program_setup.h"
 #include "programs/program_text.h"
 #include "runs/game_tracker.h"
+#include "simulation/car_color.h"
 #include "simulation/scene_creator.h"
 #include "simulation/vehicle_controller.h"
 #include "simulation/vehicle_models.h"
@@ -116,6 +117,20 @@ int FindVehicle(const VehicleContent& content, const std::string& wanted) {
   return Number(wanted, content.vehicles.size()).value_or(-1);
 }
 
+// The vehicle the player chose in the vehicle screen; a store without a usable choice gives the
+// vehicle a new player starts with: the one the first road's reference solution drives.
+int ChosenVehicle(const GameContent& content) {
+  const int count = static_cast<int>(content.vehicles.vehicles.size());
+  if (Prefs().HasKey("SelectedVehicle")) {
+    const int stored = Prefs().GetInt("SelectedVehicle");
+    if (stored >= 0 && stored < count) return stored;
+  }
+  for (const PackContent& pack : content.packs)
+    for (const RoadContent& road : pack.roads)
+      if (road.reference.vehicleIndex >= 0 && road.reference.vehicleIndex < count) return road.reference.vehicleIndex;
+  return 0;
+}
+
 // The finish zone's fill colours, empty to full, then the idle colour.
 std::vector<glm::vec4> ZoneColours() {
   return {{0.9f, 0.2f, 0.2f, 0.5f}, {0.9f, 0.5f, 0.2f, 0.5f}, {0.9f, 0.8f, 0.2f, 0.5f},
@@ -143,7 +158,12 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   CarCode* code = runnerObject->AddComponent<CarCode>();
   ApplyProgramContent(*code, content.programs);
   SceneCreator* creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
-  GameObject* templateCar = BuildVehicleTemplate(content.vehicles);
+  // The player's colour on every model, as the vehicle screen paints it.
+  const glm::vec4 own = content.vehicles.vehicles[static_cast<std::size_t>(vehicle)].defaultColor;
+  MaterialPtr paint = Material::Create("lit", ParseCarColor(Prefs().GetString("CarColor")).value_or(own));
+  paint->name = "VehiclePaint";
+  report.carColor = CarColorText(paint->Color());
+  GameObject* templateCar = BuildVehicleTemplate(content.vehicles, nullptr, paint);
   VehicleController2* catalogue = templateCar->GetComponent<VehicleController2>();
   ListenToRunner(*templateCar, *code);
 
@@ -259,9 +279,8 @@ RunReport RunRoad(const RunOptions& options) {
   if (road < 0)
     return report.error = "unknown road \"" + options.road + "\" in pack " + packContent.objectName, report;
   const RoadContent& roadContent = packContent.roads[static_cast<std::size_t>(road)];
-  int vehicle = FindVehicle(content.vehicles, options.vehicle);
+  int vehicle = options.vehicle.empty() ? 0 : FindVehicle(content.vehicles, options.vehicle);
   if (vehicle < 0) return report.error = "unknown vehicle \"" + options.vehicle + "\"", report;
-  if (roadContent.forceVehicleType >= 0) vehicle = roadContent.forceVehicleType;
   const ProgramRead program = ReadProgram(options.program);
   if (program.error) return report.error = "bad program text: " + program.error->Describe(), report;
   if (program.commands.empty()) return report.error = "bad program text: it has no commands", report;
@@ -269,8 +288,6 @@ RunReport RunRoad(const RunOptions& options) {
   report.pack = packContent.objectName;
   report.road = road;
   report.roadName = roadContent.name;
-  report.vehicle = vehicle;
-  report.vehicleName = content.vehicles.vehicles[static_cast<std::size_t>(vehicle)].name;
   report.commands = static_cast<int>(program.commands.size());
 
   std::optional<ScratchStore> scratch;
@@ -288,6 +305,10 @@ RunReport RunRoad(const RunOptions& options) {
     if (!named->IsPersistent()) return report.error = "cannot use the store " + options.prefsFile, report;
   }
   ScopedPrefs lent(scratch ? scratch->Store() : *named);
+  if (options.vehicle.empty()) vehicle = ChosenVehicle(content);
+  if (roadContent.forceVehicleType >= 0) vehicle = roadContent.forceVehicleType;
+  report.vehicle = vehicle;
+  report.vehicleName = content.vehicles.vehicles[static_cast<std::size_t>(vehicle)].name;
   Simulate(options, content, pack, road, vehicle, program, report);
   return report;
 }
@@ -300,6 +321,7 @@ std::string RunReportJson(const RunReport& report) {
   out += ", \"roadName\": " + JsonText(report.roadName);
   out += ", \"vehicle\": " + std::to_string(report.vehicle);
   out += ", \"vehicleName\": " + JsonText(report.vehicleName);
+  out += ", \"carColor\": " + JsonText(report.carColor);
   out += ", \"commands\": " + std::to_string(report.commands);
   out += ", \"outcome\": " + JsonText(report.outcome);
   out += ", \"failure\": " + (report.failure.empty() ? std::string("null") : JsonText(report.failure));
