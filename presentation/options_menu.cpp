@@ -29,6 +29,12 @@ int Step(int current, int dir, int count) {
   return next < 0 || next >= count ? 0 : next;
 }
 
+// Every start applies the stored choice again; only a change is written (each write is a durable
+// commit of the store).
+void Keep(const char* key, int value) {
+  if (!Prefs().HasKey(key) || Prefs().GetInt(key) != value) static_cast<void>(Prefs().SetInt(key, value));
+}
+
 }  // namespace
 
 OptionsMenu::OptionsMenu() {
@@ -61,7 +67,7 @@ void OptionsMenu::ToggleGraphics(int dir) {
   }
   // 3.
   if (const std::string* title = Entry(graphicsTitles, currentGraphics)) SetText(graphicsTitle, *title);
-  static_cast<void>(Prefs().SetInt("Graphics", currentGraphics));
+  Keep("Graphics", currentGraphics);
   // 4. The real shadows' renderer, and the blob shadows that stand in where there are none.
   const bool shadows = currentGraphics < static_cast<int>(shadowSettings.size()) &&
                        shadowSettings[static_cast<std::size_t>(currentGraphics)];
@@ -79,7 +85,7 @@ void OptionsMenu::ToggleAudio(int dir) {
   if (GameObject* music = musicSource.Get()) music->SetActive(currentAudio == kMusicAndSounds);
   Audio::SetGlobalVolume(currentAudio == kSilent ? 0.0f : 1.0f);
   // 4.
-  static_cast<void>(Prefs().SetInt("Audio", currentAudio));
+  Keep("Audio", currentAudio);
 }
 
 void OptionsMenu::OpenTwitter() {

@@ -27,8 +27,8 @@
 #include "platform/prefs/prefs.h"
 #include "platform/prefs/scratch_store.h"
 #include "platform/util/number_text.h"
-#include "programs/car_code.h"
-#include "programs/program_setup.h"
+#include "runs/car_code.h"
+#include "runs/program_setup.h"
 #include "programs/program_text.h"
 #include "runs/game_tracker.h"
 #include "simulation/car_color.h"
@@ -236,6 +236,10 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   report.newBestTime = tracker->newBestTime;
   report.newBestCommands = tracker->newBestCommands;
   report.unlocked = tracker->unlockedVehicles;
+  // Nothing of the run's progress may be missing from the file unnoticed: the verdict's own
+  // commit, or an earlier write of the run (the selection, the auto-saved program).
+  report.saveError = !tracker->saveError.empty() ? tracker->saveError : Prefs().SaveProblem();
+  report.saved = report.saveError.empty();
   report.awards = Prefs().GetInt("Awards");
   report.packAwards = Prefs().GetInt(content.packs[static_cast<std::size_t>(pack)].objectName + "Awards");
   Time::SetTimeScale(1.0f);
@@ -295,14 +299,13 @@ RunReport RunRoad(const RunOptions& options) {
   if (options.prefsFile.empty()) {
     scratch.emplace("run");
   } else {
-    // A store that cannot be kept is refused before it is opened (it would fall back to memory).
+    // A folder is a mistake in the arguments; a store that cannot be written is still run with,
+    // and the report says the progress was not saved.
     const std::filesystem::path file(options.prefsFile);
     std::error_code problem;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), problem);
-    if (problem || std::filesystem::is_directory(file))
-      return report.error = "cannot use the store " + options.prefsFile, report;
+    if (std::filesystem::is_directory(file, problem))
+      return report.error = "the store " + options.prefsFile + " is a folder, not a file", report;
     named.emplace(file);
-    if (!named->IsPersistent()) return report.error = "cannot use the store " + options.prefsFile, report;
   }
   ScopedPrefs lent(scratch ? scratch->Store() : *named);
   if (options.vehicle.empty()) vehicle = ChosenVehicle(content);
@@ -334,6 +337,7 @@ std::string RunReportJson(const RunReport& report) {
          ", \"commands\": " + Bool(report.newBestCommands) + "}";
   out += ", \"totals\": {\"awards\": " + std::to_string(report.awards) +
          ", \"packAwards\": " + std::to_string(report.packAwards) + "}";
+  out += ", \"saved\": " + std::string(Bool(report.saved));
   out += ", \"unlocked\": [";
   for (std::size_t i = 0; i < report.unlocked.size(); ++i)
     out += (i ? ", " : "") + std::to_string(report.unlocked[i]);

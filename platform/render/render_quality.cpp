@@ -31,7 +31,7 @@ const std::vector<bool>& QualitySettings::PostEnabled() {
 
 namespace {
 RenderQuality& Active() {
-  static RenderQuality active = QualitySettings::Presets().back();
+  thread_local RenderQuality active = QualitySettings::Presets().back();
   return active;
 }
 }  // namespace
