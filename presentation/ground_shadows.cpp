@@ -211,9 +211,12 @@ void AddVehicleShadows(std::vector<Handle<GameObject>> models, Handle<GameObject
         size = {extent.x * 1.25f, extent.z * 1.15f};
       }
     }
+    // The ray starts from the middle of the car, above the ground it stands on.
+    GameObject* centre = GameObject::Create("ShadowCaster", &model->transform());
+    centre->transform().SetLocalPosition({0.0f, 1.0f, 0.0f});
     GameObject* blob = MakeBlobShadow(&model->transform(), size, options);
     ShadowOnGround* follow = blob->AddComponent<ShadowOnGround>();
-    follow->caster = model;
+    follow->caster = centre;
     follow->lightDirection = light;
     follow->groundMask = groundMask;
   }

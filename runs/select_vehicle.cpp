@@ -155,21 +155,26 @@ void SelectVehicle::ChangeVehicle(int direction) {
   // 11-12. Only an unlocked vehicle becomes the choice.
   Show(newMessage, false);
   const bool store = direction != 0 && unlocked;
-  if (store && currentVehicle == Prefs().GetInt("LastUnlockedVehicle")) {
+  // Only a vehicle that was unlocked is new: a player who never unlocked one has no
+  // "LastUnlockedVehicle", and its reading of 0 must not mark vehicle 0.
+  const bool isNew = Prefs().HasKey("LastUnlockedVehicle") && currentVehicle == Prefs().GetInt("LastUnlockedVehicle");
+  if (store && isNew) {
     Show(newMessage, true);
     Show(newButtonMessage, false);
   }
   // 13.
   if (direction == 0) return;
   // 14-15. A locked vehicle is shown in its own colours; an unlocked one resets the chosen
-  // colour to its default. The choice, its colour and the seen mark are stored together.
+  // colour to its default. The choice, its colour and the seen mark are stored together: a game
+  // killed half way never keeps a vehicle with another vehicle's position or colour.
   Paint(vehicle.defaultColor);
   if (!store) return;
+  PreferenceChange change = Prefs().BeginChange();
   static_cast<void>(Prefs().SetInt("SelectedVehicle", currentVehicle));
   static_cast<void>(Prefs().SetInt("VehicleIndex", currentIndex));
-  if (currentVehicle == Prefs().GetInt("LastUnlockedVehicle"))
-    static_cast<void>(Prefs().SetInt("SeenNewVehicle", currentVehicle));
+  if (isNew) static_cast<void>(Prefs().SetInt("SeenNewVehicle", currentVehicle));
   static_cast<void>(Prefs().SetString("CarColor", CarColorText(vehicle.defaultColor)));
+  static_cast<void>(change.Commit());
 }
 
 void SelectVehicle::SetBars(int vehicleNumber) {

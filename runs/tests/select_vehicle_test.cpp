@@ -227,6 +227,15 @@ TEST_F(VehicleSelection, TheNewVehicleIsMarkedSeenWhenShownAndTheBadgeGoes) {
   EXPECT_FALSE(Shown(screen->newButtonMessage));
 }
 
+TEST_F(VehicleSelection, NoVehicleIsNewToAPlayerWhoNeverUnlockedOne) {
+  // Without "LastUnlockedVehicle" its reading is 0: vehicle 0 must not be announced as new.
+  Open({1, 0, 2, 3, 4});
+  screen->ChangeVehicle(1);
+  ExpectShown(0);
+  EXPECT_FALSE(Shown(screen->newMessage));
+  EXPECT_FALSE(Prefs().HasKey("SeenNewVehicle"));
+}
+
 TEST_F(VehicleSelection, ASwatchPaintsEveryVehicleAndSteppingOnResetsItToTheDefault) {
   Open({1, 0, 2, 3, 4});
   GameObject* swatchObject = GameObject::Create("Swatch");
