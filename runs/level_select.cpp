@@ -130,12 +130,11 @@ void LevelSelect::ApplyForcedVehicle(const Road& road) {
 void LevelSelect::ShowVehicle(int vehicle) {
   SelectVehicle* vehicles = selectVehicle.Get();
   if (!vehicles) return;
+  // The vehicle screen's refresh stores nothing: the player's own choice stays in the store. A
+  // forced vehicle is shown in its own colours.
   vehicles->currentVehicle = vehicle;
-  if (VehicleController2* catalogue = vehicles->controller.Get()) catalogue->selectedVehicle = vehicle;
-  if (CarCode* code = vehicles->carCode.Get()) code->loadedVehicle = vehicle;
-  vehicles->SpawnPlaceHolder();
-  // Every vehicle model carries its own default paint, so the forced vehicle already shows its
-  // default colour and the player's returns in the colours it was built with.
+  vehicles->ChangeVehicle(0);
+  vehicles->SetDefaultColor();
 }
 
 void LevelSelect::RestorePlayerVehicle() {
@@ -149,7 +148,10 @@ void LevelSelect::RestorePlayerVehicle() {
     if (stored >= 0 && stored < count) vehicle = stored;
   }
   vehicleBeforeForce = -1;
-  ShowVehicle(vehicle);
+  vehicles->currentVehicle = vehicle;
+  vehicles->currentIndex = vehicles->GetIndex(vehicle);
+  vehicles->ChangeVehicle(0);
+  vehicles->GetColor();
 }
 
 void LevelSelect::MoveCam() {

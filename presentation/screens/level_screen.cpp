@@ -148,7 +148,10 @@ void Runner(MainSceneBuild& b) {
   ApplyProgramContent(*b.code, b.content.programs);
   b.screen.runner = b.code;
   b.screen.creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
-  b.screen.templateCar = BuildVehicleTemplate(b.content.vehicles);
+  // One paint for every model: the colour the player picks repaints them all, run cars included.
+  MaterialPtr paint = Material::Create("lit");
+  paint->name = "VehiclePaint";
+  b.screen.templateCar = BuildVehicleTemplate(b.content.vehicles, nullptr, paint);
   b.catalogue = b.screen.templateCar->GetComponent<VehicleController2>();
   b.catalogue->selectedVehicle = StartingVehicle(b.content);
 
@@ -184,6 +187,11 @@ void Runner(MainSceneBuild& b) {
   selector->carCode = b.code;
   selector->selectCam = b.screen.runCamera;
   selector->currentVehicle = b.catalogue->selectedVehicle;
+  selector->mainVehicleColor = paint;
+  selector->scanner = b.screen.level.scanner;
+  selector->scanStart = 0.0f;
+  selector->scanSpeed = 2.5f;
+  selector->vehicleSelectOrder = VehicleSelectOrder(*b.catalogue, NewPlayerVehicle(b.content));
   b.screen.selector = selector;
   b.code->loadedVehicle = b.catalogue->selectedVehicle;
 

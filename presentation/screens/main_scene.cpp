@@ -59,16 +59,6 @@ class MainSceneParts final : public Component {
   Handle<Screens> screens;
 };
 
-// The persistent scene's one slot for the music player: made by the first main scene, found
-// again by every reload. What it plays is the options' business.
-void KeepMusicSlot() {
-  if (FindWithTag(kMusicTag)) return;
-  GameObject* music = GameObject::Create("MusicPlayer");
-  music->tag = kMusicTag;
-  music->AddComponent<AudioSource>();
-  SceneManager::DontDestroyOnLoad(*music);
-}
-
 void Canvas(MainSceneBuild& b) {
   GameObject* canvasObject = b.ui.Panel("Canvas", nullptr, {0, 0}, {kCanvasWidth, kCanvasHeight});
   canvasObject->tag = Screens::kTag;
@@ -104,7 +94,6 @@ void Open(GameScreen& screen) {
 }
 
 void BuildMainScene(const GameContent& content, const MainSceneOptions& options) {
-  KeepMusicSlot();
   // Moving and special parts get their behaviours as the level screen is composed.
   RegisterMechanismParts();
   MainSceneBuild b(content);
@@ -199,6 +188,11 @@ int StartingVehicle(const GameContent& content) {
     const int stored = Prefs().GetInt(StoreKey::SelectedVehicle);
     if (stored >= 0 && stored < count) return stored;
   }
+  return NewPlayerVehicle(content);
+}
+
+int NewPlayerVehicle(const GameContent& content) {
+  const int count = static_cast<int>(content.vehicles.vehicles.size());
   for (const PackContent& pack : content.packs)
     for (const RoadContent& road : pack.roads)
       if (road.reference.vehicleIndex >= 0 && road.reference.vehicleIndex < count) return road.reference.vehicleIndex;
