@@ -242,6 +242,15 @@ struct ContactEvent {
   std::size_t firstSample = 0, sampleCount = 0;
 };
 
+/// Face-clipped contacts of boxes and convex hulls with the triangles of static meshes, made
+/// without the polyhedron search Bullet runs for every triangle (triangle_contacts.cpp). Lives
+/// as long as the dispatcher it is registered with.
+struct TriangleClipping {
+  TriangleClipping(btCollisionDispatcher& dispatcher, btCollisionConfiguration& configuration);
+  ~TriangleClipping();
+  std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> creators;
+};
+
 /// The Bullet side of one PhysicsWorld.
 struct WorldImpl {
   explicit WorldImpl(PhysicsWorld& owner);
@@ -250,6 +259,7 @@ struct WorldImpl {
   PhysicsWorld& owner;
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher{&configuration};
+  TriangleClipping triangleClipping{dispatcher, configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   PairFilter filter;
