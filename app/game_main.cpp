@@ -1,8 +1,11 @@
-// voltrix: the game in a window. Loads the content, composes the level screen with the last
-// selected road, and runs the frame loop with the interface drawn over the scene.
+// voltrix: the game in a window. Loads the content, loads the main scene (the main menu over the
+// last selected road), and runs the frame loop with the interface drawn over the scene.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,9 +17,7 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include "app/cli.h"
-#include "app/game_screen.h"
 #include "app/game_script.h"
-#include "app/game_widgets.h"
 #include "content/content_loader.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
@@ -29,11 +30,19 @@
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/util/log.h"
+#include "platform/widgets/text_input.h"
+#include "presentation/screens/main_scene.h"
+#include "presentation/screens/screen.h"
+#include "presentation/screens/screen_dump.h"
+#include "presentation/screens/widgets.h"
 
 namespace {
 
 using namespace voltrix;
 using namespace voltrix::app;
+using screens::CanvasView;
+using screens::GameScreen;
+using screens::WidgetInput;
 
 struct GameArguments {
   bool fullscreen = false;
@@ -81,7 +90,7 @@ class Interface {
     io.DeltaTime = dt > 0.0f ? dt : 1.0f / 60.0f;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
-    DrawWidgets(LayOut(canvas), view, *ImGui::GetForegroundDrawList(), font);
+    screens::DrawWidgets(screens::LayOut(canvas), view, *ImGui::GetForegroundDrawList(), font);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   }
@@ -110,77 +119,148 @@ Image ReadWindow(const Window& window) {
   return image;
 }
 
-// Pointer, wheel and keys from the window, in canvas terms.
+// Pointer, wheel, keys and text from the window, in canvas terms, to the loaded main scene's
+// screens. Nothing of the scene is kept from one event to the next but by handle: a reload
+// builds a new canvas, and the next event finds it.
 class Input {
  public:
-  Input(GameScreen& screen, Window& window) : screen(screen), window(window), widgets(*screen.canvas) {}
+  explicit Input(Window& window) : window(window) {}
 
-  CanvasView View() const {
+  /// The loaded main scene's canvas, or null.
+  RectTransform* Canvas() {
+    RectTransform* canvas = screens::FindGameScreen().canvas;
+    if (canvas != shownCanvas.Get()) {
+      shownCanvas = canvas;
+      widgets = canvas ? std::make_unique<WidgetInput>(*canvas) : nullptr;
+    }
+    return canvas;
+  }
+
+  CanvasView View() {
     CanvasView view;
-    view.canvasSize = screen.canvas->sizeDelta;
+    if (RectTransform* canvas = Canvas()) view.canvasSize = canvas->sizeDelta;
     view.windowSize = glm::vec2(window.DrawableSize());
     return view;
   }
 
-  /// Grows the canvas to the window's proportions (its panels follow in the next frame).
+  /// Grows the canvas to the window's proportions, keeping the reference size inside the safe
+  /// area (its panels follow in the next frame).
   void FitCanvas() {
-    screen.canvas->sizeDelta = CanvasSizeFor({kCanvasWidth, kCanvasHeight}, glm::vec2(window.DrawableSize()));
+    RectTransform* canvas = Canvas();
+    if (!canvas) return;
+    const glm::vec2 reference{screens::kCanvasWidth, screens::kCanvasHeight};
+    const glm::vec2 size(window.DrawableSize());
+    const Transform* safe = canvas->transform().Find("SafeArea");
+    const screens::SafeAreaMargins* margins = safe ? safe->gameObject().GetComponent<screens::SafeAreaMargins>() : nullptr;
+    canvas->sizeDelta = margins ? screens::CanvasSizeFor(reference, size, *margins) : screens::CanvasSizeFor(reference, size);
   }
 
-  /// A window event: pointer, wheel and the level screen's keys.
+  /// A window event: pointer, wheel, text and keys.
   void OnEvent(const SDL_Event& event) {
+    if (!Canvas()) return;
     switch (event.type) {
       case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button == SDL_BUTTON_LEFT) widgets.PointerDown(Canvas(event.button.x, event.button.y));
+        if (event.button.button == SDL_BUTTON_LEFT) widgets->PointerDown(ToCanvas(event.button.x, event.button.y));
         break;
       case SDL_MOUSEBUTTONUP:
-        if (event.button.button == SDL_BUTTON_LEFT) widgets.PointerUp(Canvas(event.button.x, event.button.y));
+        if (event.button.button == SDL_BUTTON_LEFT) widgets->PointerUp(ToCanvas(event.button.x, event.button.y));
         break;
       case SDL_MOUSEMOTION:
-        if (event.motion.state & SDL_BUTTON_LMASK) widgets.PointerMove(Canvas(event.motion.x, event.motion.y));
+        if (event.motion.state & SDL_BUTTON_LMASK) widgets->PointerMove(ToCanvas(event.motion.x, event.motion.y));
         break;
       case SDL_MOUSEWHEEL: {
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
-        widgets.Wheel(Canvas(x, y), static_cast<float>(event.wheel.y));
+        widgets->Wheel(ToCanvas(x, y), static_cast<float>(event.wheel.y));
         break;
       }
-      case SDL_KEYDOWN: {
-        if (event.key.repeat) break;
-        const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
-        std::string name;
-        if (event.key.keysym.sym == SDLK_n) name = shift ? "Shift+N" : "N";
-        if (event.key.keysym.sym == SDLK_p) name = shift ? "Shift+P" : "P";
-        if (event.key.keysym.sym == SDLK_SPACE) name = "Space";
-        if (const std::optional<KeyAction> action = KeyActionNamed(name)) ApplyKeyAction(screen, *action);
+      case SDL_TEXTINPUT:
+        if (TextInput* field = widgets->FocusedField()) field->HandleEvent(event);
         break;
-      }
-      default:
-        break;
+      case SDL_KEYDOWN: OnKey(event); break;
+      default: break;
     }
   }
 
-  /// A scripted event; a press that finds no shown button is a warning, not a stop.
-  void Play(const ScriptEvent& event) {
+  /// A scripted event; the sentence saying why it could not be carried out, or nothing.
+  std::string Play(const ScriptEvent& event) {
     const CanvasView view = View();
+    if (!widgets) return "script line " + std::to_string(event.line) + ": no screen is shown";
     switch (event.kind) {
       case ScriptEvent::Kind::Click:
-        widgets.PointerDown(view.ToCanvas(event.pixel));
-        widgets.PointerUp(view.ToCanvas(event.pixel));
+        widgets->PointerDown(view.ToCanvas(event.pixel));
+        widgets->PointerUp(view.ToCanvas(event.pixel));
         break;
       case ScriptEvent::Kind::Press:
-        if (!widgets.ClickNamed(event.text))
-          Log::Warning("Script frame " + std::to_string(event.frame) + ": no button \"" + event.text +
-                       "\" is shown to press");
+        if (!widgets->ClickShown(event.text))
+          return "script line " + std::to_string(event.line) + ": no button \"" + event.text + "\" is shown on " +
+                 ScreenName() + " to press";
         break;
-      case ScriptEvent::Kind::Wheel: widgets.Wheel(view.ToCanvas(event.pixel), event.turns); break;
-      case ScriptEvent::Kind::Key: ApplyKeyAction(screen, event.key); break;
-      case ScriptEvent::Kind::Shot: break;
+      case ScriptEvent::Kind::Wheel: widgets->Wheel(view.ToCanvas(event.pixel), event.turns); break;
+      case ScriptEvent::Kind::Key:
+        if (event.key) {
+          GameScreen screen = screens::FindGameScreen();
+          ApplyKeyAction(screen, *event.key);
+        } else {
+          // As the keyboard sends it, so the key goes where a pressed key goes (the window's
+          // own keys included) when the next frame's events are handled.
+          SDL_Event key{};
+          key.type = SDL_KEYDOWN;
+          key.key.windowID = SDL_GetWindowID(window.Native());
+          key.key.state = SDL_PRESSED;
+          key.key.keysym.sym = static_cast<SDL_Keycode>(event.keyCode);
+          key.key.keysym.scancode = SDL_GetScancodeFromKey(key.key.keysym.sym);
+          if (SDL_PushEvent(&key) < 0)
+            return "script line " + std::to_string(event.line) + ": the key could not be sent: " + SDL_GetError();
+        }
+        break;
+      case ScriptEvent::Kind::Shot:
+      case ScriptEvent::Kind::Dump: break;
     }
+    return {};
+  }
+
+  /// The shown screen's name, as scripts and dumps name it.
+  std::string ScreenName() {
+    const screens::Screens* navigator = screens::FindGameScreen().screens;
+    const screens::Screen* shown = navigator ? navigator->Current() : nullptr;
+    return shown ? shown->Name() : "none";
+  }
+
+  /// Writes the shown screen as JSON; the sentence saying why it could not, or nothing.
+  std::string Dump(const std::string& file) {
+    RectTransform* canvas = Canvas();
+    if (!canvas) return "no screen is shown to dump";
+    const std::string json = screens::DumpScreenJson(ScreenName(), screens::ShownWidgets(*canvas, View()));
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << json;
+    out.close();
+    if (!out) return "cannot write the screen dump " + file;
+    return {};
   }
 
  private:
-  glm::vec2 Canvas(int x, int y) const {
+  void OnKey(const SDL_Event& event) {
+    // A text field with the keyboard takes its keys first, held ones included.
+    if (TextInput* field = widgets->FocusedField(); field && field->HandleEvent(event)) return;
+    if (event.key.repeat) return;
+    const SDL_Keycode sym = event.key.keysym.sym;
+    if (sym == SDLK_ESCAPE) {
+      if (screens::Screens* navigator = screens::FindGameScreen().screens) navigator->Back();
+      return;
+    }
+    const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+    std::string name;
+    if (sym == SDLK_n) name = shift ? "Shift+N" : "N";
+    if (sym == SDLK_p) name = shift ? "Shift+P" : "P";
+    if (sym == SDLK_SPACE) name = "Space";
+    if (const std::optional<KeyAction> action = KeyActionNamed(name)) {
+      GameScreen screen = screens::FindGameScreen();
+      ApplyKeyAction(screen, *action);
+    }
+  }
+
+  glm::vec2 ToCanvas(int x, int y) {
     // Window coordinates may differ from drawable pixels on high-density displays.
     int w = 0, h = 0;
     SDL_GetWindowSize(window.Native(), &w, &h);
@@ -189,9 +269,9 @@ class Input {
     return View().ToCanvas(glm::vec2(x, y) * ratio);
   }
 
-  GameScreen& screen;
   Window& window;
-  WidgetInput widgets;
+  Handle<RectTransform> shownCanvas;
+  std::unique_ptr<WidgetInput> widgets;
 };
 
 // Frames that load rather than play (shaders, the first road).
@@ -208,19 +288,24 @@ std::string RunLoop(Engine& engine, Window& window, Input& input, const std::vec
   float dt = 1.0f / 60.0f;
   std::size_t next = 0;
   for (long frame = 1; window.PollEvents(); ++frame) {
-    std::vector<std::string> shots;
+    std::vector<const ScriptEvent*> after;
     for (; next < script.size() && script[next].frame <= frame; ++next) {
-      if (script[next].kind == ScriptEvent::Kind::Shot) {
-        shots.push_back(script[next].text);
-      } else {
-        input.Play(script[next]);
+      if (script[next].kind == ScriptEvent::Kind::Shot || script[next].kind == ScriptEvent::Kind::Dump) {
+        after.push_back(&script[next]);
+      } else if (std::string failed = input.Play(script[next]); !failed.empty()) {
+        return failed;
       }
     }
     input.FitCanvas();
     lastDt = dt;
     engine.Frame(dt);
-    for (const std::string& file : shots)
-      if (ImageStatus written = WritePngFile(ReadWindow(window), file); !written.Ok()) return written.error;
+    for (const ScriptEvent* event : after) {
+      if (event->kind == ScriptEvent::Kind::Dump) {
+        if (std::string failed = input.Dump(event->text); !failed.empty()) return failed;
+      } else if (ImageStatus written = WritePngFile(ReadWindow(window), event->text); !written.Ok()) {
+        return written.error;
+      }
+    }
     if (frames > 0 && frame >= frames) break;
     window.Swap();
     if (const int fps = Time::TargetFrameRate(); fps > 0) {
@@ -264,10 +349,14 @@ int main(int argc, char** argv) {
   const GameContentRead read = args.content.empty() ? LoadGameContent() : LoadGameContent(args.content);
   if (!read.content) {
     std::fprintf(stderr, "voltrix: %s\n", read.error.c_str());
-    return kBadArguments;
+    return kFailed;
   }
   std::vector<ScriptEvent> script;
   if (!args.script.empty()) {
+    if (std::string problem = FileArgumentProblem("--script", args.script); !problem.empty()) {
+      std::fprintf(stderr, "voltrix: %s\n", problem.c_str());
+      return kBadArguments;
+    }
     ScriptRead events = ReadScriptFile(args.script);
     if (!events.Ok()) {
       std::fprintf(stderr, "voltrix: %s\n", events.error.c_str());
@@ -277,7 +366,13 @@ int main(int argc, char** argv) {
     // A script ends the game one frame after its last event unless told otherwise.
     if (args.frames == 0) args.frames = LastScriptFrame(script) + 1;
   }
-  if (!args.prefs.empty()) OpenPrefs(args.prefs);
+  if (!args.prefs.empty()) {
+    if (std::filesystem::is_directory(args.prefs)) {
+      std::fprintf(stderr, "voltrix: --prefs: %s is a folder, not a file\n", args.prefs.c_str());
+      return kBadArguments;
+    }
+    OpenPrefs(args.prefs);
+  }
 
   if (!Window::DisplayAvailable()) return Fail(cli, "no display to open the window on (DISPLAY is not set)");
   WindowOptions options;
@@ -285,6 +380,8 @@ int main(int argc, char** argv) {
   options.height = args.height;
   options.fullscreen = args.fullscreen;
   options.vsync = args.fps == 0;
+  // Esc goes back one screen; the main menu asks before the game ends.
+  options.escapeQuits = false;
   WindowResult opened = Window::Open(options);
   if (!opened.window) return Fail(cli, opened.error);
   Window& window = *opened.window;
@@ -300,25 +397,24 @@ int main(int argc, char** argv) {
     Interface interface;
     Engine engine;
     Physics::Install(engine);
-    SceneManager::Register("Level", [](Scene&) {});
-    SceneManager::LoadMain("Level");
     Time::SetFixedDeltaTime(read.content->programs.fixedStep);
     // Fast-forward runs several fixed steps per frame; a slow frame must not drop any of them.
     Time::SetMaxFixedStepsPerFrame(200);
     // With vsync the display paces the frames; --fps asks for a rate of our own.
     Time::SetTargetFrameRate(args.fps);
 
-    GameScreen screen = ComposeGameScreen(*read.content);
-    Input input(screen, window);
+    screens::MainSceneOptions sceneOptions;
+    sceneOptions.quit = [&window] { window.RequestQuit(); };
+    screens::RegisterMainScene(*read.content, sceneOptions);
+    SceneManager::LoadMain(screens::kMainScene);
+    Input input(window);
     window.SetEventListener([&input](const SDL_Event& event) { input.OnEvent(event); });
     float dt = 1.0f / 60.0f;
     Renderer& renderer = *made.renderer;
-    RectTransform& canvas = *screen.canvas;
     engine.SetDrawHook([&] {
       renderer.DrawFrame();
-      interface.Draw(canvas, input.View(), dt);
+      if (RectTransform* canvas = input.Canvas()) interface.Draw(*canvas, input.View(), dt);
     });
-    OpenGameScreen(screen);
     failure = RunLoop(engine, window, input, script, args.frames, dt);
     if (failure.empty() && !args.screenshot.empty()) last = ReadWindow(window);
     window.SetEventListener({});

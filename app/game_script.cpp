@@ -6,8 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/game_screen.h"
-#include "programs/car_code.h"
+#include <SDL.h>
+
+#include "presentation/screens/level_controls.h"
+#include "presentation/screens/main_scene.h"
+#include "presentation/screens/screen.h"
+#include "runs/car_code.h"
 
 namespace voltrix::app {
 
@@ -21,6 +25,10 @@ std::optional<KeyAction> KeyActionNamed(const std::string& name) {
 }
 
 void ApplyKeyAction(GameScreen& screen, KeyAction action) {
+  if (!screen.menu || !screen.runner || !screen.screens) return;
+  const screens::Screen* shown = screen.screens->Current();
+  const std::string on = shown ? shown->Name() : std::string();
+  if (on != "roads" && on != "packs" && on != "level" && on != "run") return;
   switch (action) {
     case KeyAction::NextRoad: screen.menu->StepRoad(1); break;
     case KeyAction::PreviousRoad: screen.menu->StepRoad(-1); break;
@@ -80,20 +88,32 @@ std::string ParseLine(const std::vector<std::string>& w, ScriptEvent& event) {
     event.kind = wheel ? ScriptEvent::Kind::Wheel : ScriptEvent::Kind::Click;
     return {};
   }
-  if (kind == "press" || kind == "shot" || kind == "key") {
+  if (kind == "press") {
+    if (w.size() < 3) return "press takes a button's name or caption";
+    // A caption may have spaces: the rest of the line, one space between words.
+    event.text = w[2];
+    for (std::size_t i = 3; i < w.size(); ++i) event.text += " " + w[i];
+    event.kind = ScriptEvent::Kind::Press;
+    return {};
+  }
+  if (kind == "shot" || kind == "key" || kind == "dump") {
     if (std::string wrong = count(1); !wrong.empty()) return wrong;
     event.text = w[2];
-    if (kind == "press") event.kind = ScriptEvent::Kind::Press;
     if (kind == "shot") event.kind = ScriptEvent::Kind::Shot;
+    if (kind == "dump") event.kind = ScriptEvent::Kind::Dump;
     if (kind == "key") {
-      const std::optional<KeyAction> key = KeyActionNamed(w[2]);
-      if (!key) return "unknown key \"" + w[2] + "\" (N, P, Shift+N, Shift+P, Space)";
       event.kind = ScriptEvent::Kind::Key;
-      event.key = *key;
+      event.key = KeyActionNamed(w[2]);
+      if (!event.key) {
+        // SDL knows its keys by name without a display.
+        event.keyCode = static_cast<int>(SDL_GetKeyFromName(w[2].c_str()));
+        if (event.keyCode == SDLK_UNKNOWN)
+          return "unknown key \"" + w[2] + "\" (N, P, Shift+N, Shift+P, Space, or an SDL key name)";
+      }
     }
     return {};
   }
-  return "unknown event \"" + kind + "\" (click, press, wheel, key, shot)";
+  return "unknown event \"" + kind + "\" (click, press, wheel, key, shot, dump)";
 }
 
 }  // namespace
@@ -108,6 +128,7 @@ ScriptRead ParseScript(const std::string& text) {
     const std::vector<std::string> words = Words(line);
     if (words.empty()) continue;
     ScriptEvent event;
+    event.line = number;
     if (std::string wrong = ParseLine(words, event); !wrong.empty()) {
       read.events.clear();
       read.error = "script line " + std::to_string(number) + ": " + wrong;

@@ -4,22 +4,33 @@
 // (voltrix --script FILE). One event a line, "#" starts a comment:
 //
 //   <frame> click <x> <y>            a click at window pixel (x, y), from the top left
-//   <frame> press <ButtonName>       a click on the named button where it is shown
+//   <frame> press <Button>           a click on the button of that name where it is shown or,
+//                                    when none has the name, on the shown button whose caption
+//                                    reads so (the rest of the line: "press Play this road")
 //   <frame> wheel <x> <y> <turns>    the wheel turned over window pixel (x, y)
 //   <frame> key <Key>                N, P, Shift+N, Shift+P (roads and packs), Space (play/stop,
-//                                    or in the menus: play the road shown)
+//                                    or in the menus: play the road shown), or any key by its
+//                                    SDL name (Escape, Return, F11, Backspace, K, ...), pressed
+//                                    as the keyboard would
 //   <frame> shot <file.png>          a picture of that frame, as drawn
+//   <frame> dump <file.json>         the shown screen and its widgets, as JSON
 //
-// Frames count from 1; an event at frame F happens just before frame F runs.
+// Frames count from 1; an event at frame F happens just before frame F runs (a shot or a dump
+// just after it is drawn). A line that cannot be carried out (a press that finds nothing, a
+// file that cannot be written) ends the game with a one-line error.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+namespace voltrix::screens {
+struct GameScreen;
+}
+
 namespace voltrix::app {
 
-struct GameScreen;
+using screens::GameScreen;
 
 /// What the keyboard does in the level screen.
 enum class KeyAction { NextRoad, PreviousRoad, NextPack, PreviousPack, PlayOrStop };
@@ -27,21 +38,26 @@ enum class KeyAction { NextRoad, PreviousRoad, NextPack, PreviousPack, PlayOrSto
 /// The action of a key's script name ("N", "Shift+P", "Space"), or none.
 std::optional<KeyAction> KeyActionNamed(const std::string& name);
 
-/// Does what the key does: steps the road or pack (the next pack the player may enter), starts a
-/// run while editing and stops one while it runs, or in the menus plays the road shown.
+/// Does what the key does on the level selection, the pack choice, the level and the run:
+/// steps the road or pack (the next pack the player may enter), starts a run while editing and
+/// stops one while it runs, or in the menus plays the road shown. Elsewhere the keys do nothing.
 void ApplyKeyAction(GameScreen& screen, KeyAction action);
 
 /// One scripted event.
 struct ScriptEvent {
-  enum class Kind { Click, Press, Wheel, Key, Shot };
+  enum class Kind { Click, Press, Wheel, Key, Shot, Dump };
   long frame = 1;
+  /// The script line it came from, for errors.
+  int line = 0;
   Kind kind = Kind::Click;
   /// Window pixels for clicks and the wheel.
   glm::vec2 pixel{0.0f};
   float turns = 0.0f;
-  /// The button's name, the key's name or the picture's file.
+  /// The button's name, the key's name or the picture's or dump's file.
   std::string text;
-  KeyAction key = KeyAction::PlayOrStop;
+  /// A key the level screens know by its script name, or else the key's SDL key code.
+  std::optional<KeyAction> key;
+  int keyCode = 0;
 };
 
 /// A read script, or the sentence naming the line that is wrong.

@@ -15,7 +15,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/renderer.h"
-#include "simulation/proving_ground.h"
+#include "runs/proving_ground.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix::app {

@@ -18,6 +18,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/renderer.h"
+#include "platform/util/log.h"
 #include "runs/headless_run.h"
 
 namespace voltrix::app {
@@ -82,6 +83,8 @@ int BadArguments(const std::string& message) {
 
 int RunOne(RunArguments& args) {
   if (!args.programFile.empty()) {
+    if (std::string problem = FileArgumentProblem("--program-file", args.programFile); !problem.empty())
+      return BadArguments(problem);
     std::ifstream in(args.programFile, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -105,10 +108,19 @@ int RunOne(RunArguments& args) {
       pictures->Take(position, rotation);
     };
   }
+  // The report speaks for the run: what the store or the run would log (a store it cannot
+  // write, a solution not kept) ends in the report's one line instead of scattered warnings.
+  Log::SetStderr(false);
   const RunReport report = RunRoad(args.options);
+  Log::SetStderr(true);
   if (!report.Ok()) return BadArguments(report.error);
   if (pictures && !pictures->error.empty()) return BadArguments(pictures->error);
   std::printf("%s\n", RunReportJson(report).c_str());
+  if (!report.saved) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "voltrix-sim: progress not saved: %s\n", report.saveError.c_str());
+    return kFailed;
+  }
   return kOk;
 }
 

@@ -43,7 +43,7 @@
 #include "platform/mesh/mesh.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
-#include "programs/car_code.h"
+#include "runs/car_code.h"
 #include "runs/headless_run.h"
 #include "simulation/vehicle_controller.h"
 

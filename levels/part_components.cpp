@@ -9,7 +9,8 @@ namespace voltrix {
 
 namespace {
 
-// Registered once at start-up by the layer that owns the components; read while composing.
+// Registered at start-up by the layer that owns the components, on the thread whose engine
+// composes levels (each verification thread of the server registers its own); read while composing.
 struct Registry {
   std::map<std::string, PartBuilder> parts;
   std::map<std::string, RunnerLink> runnerLinks;
@@ -18,7 +19,7 @@ struct Registry {
 };
 
 Registry& TheRegistry() {
-  static Registry registry;
+  thread_local Registry registry;
   return registry;
 }
 

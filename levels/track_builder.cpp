@@ -42,8 +42,11 @@ void TrackBuilder::SetPack(int pack) {
 }
 
 void TrackBuilder::SaveSelection() {
-  if (!Prefs().SetInt(kLastTrackKey, selectedRoad) || !Prefs().SetInt(kLastPackKey, selectedPack))
-    Log::Warning("The selected road could not be stored");
+  // Both keys or neither: a road number never stands beside another pack's number.
+  PreferenceChange selection = Prefs().BeginChange();
+  static_cast<void>(Prefs().SetInt(kLastTrackKey, selectedRoad));
+  static_cast<void>(Prefs().SetInt(kLastPackKey, selectedPack));
+  if (StoreResult saved = selection.Commit(); !saved) Log::Warning("The selected road could not be stored: " + saved.error);
 }
 
 void TrackBuilder::SetView() {

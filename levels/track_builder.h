@@ -12,8 +12,8 @@
 #include "platform/core/scene.h"
 #include "platform/render/material.h"
 #include "levels/level_catalogue.h"
-#include "presentation/framing_camera.h"
-#include "presentation/scan_effect.h"
+#include "effects/framing_camera.h"
+#include "effects/scan_effect.h"
 
 namespace voltrix {
 

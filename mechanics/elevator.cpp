@@ -7,7 +7,7 @@
 #include "platform/core/time.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
-#include "programs/car_code.h"
+#include "simulation/vehicle_script_runner.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {
@@ -28,7 +28,7 @@ Elevator::Elevator() { DefineOperation("PhysicsUpdate", &Elevator::PhysicsUpdate
 
 void Elevator::Start() {
   // 1. Per-step calls come from the runner of this elevator's world.
-  if (CarCode* runner = carCode.Get()) {
+  if (auto* runner = dynamic_cast<LevelScriptRunner*>(carCode.Get())) {
     runner->AddPhysics(this);
   } else if (Component* opponent = multiCarCode.Get()) {
     if (registerWithOpponentRunner) registerWithOpponentRunner(*opponent, *this);

@@ -14,7 +14,6 @@ namespace voltrix {
 
 class AudioSource;
 class BoxCollider;
-class CarCode;
 class Collider;
 class RigidBody;
 class VehicleController2;
@@ -49,8 +48,8 @@ class Elevator final : public Component {
   glm::vec3 targetPos{0.0f};
   /// The platform travels.
   bool move = false;
-  /// Runner to register with in the player's world.
-  Handle<CarCode> carCode;
+  /// Runner to register with in the player's world (a component that steps road scripts).
+  Handle<Component> carCode;
   /// Runner to register with in the opponent's world (used when `carCode` is not set).
   Handle<Component> multiCarCode;
   /// Platform position at the previous step, world units.

@@ -7,7 +7,7 @@
 #include "mechanics/standalone_car_code.h"
 #include "mechanics/standalone_program.h"
 #include "platform/core/time.h"
-#include "programs/car_code.h"
+#include "simulation/vehicle_script_runner.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {
@@ -38,7 +38,7 @@ void EnemyVehicleSpawner::Start() {
     code->currentStepCount = 0;
     code->disable = false;
     // 4.
-    if (CarCode* runner = mainCarCode.Get()) runner->AddPhysics(code);
+    if (auto* runner = dynamic_cast<LevelScriptRunner*>(mainCarCode.Get())) runner->AddPhysics(code);
   }
   // 5.
   car->transform().SetPosition(transform().Position());

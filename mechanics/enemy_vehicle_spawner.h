@@ -9,7 +9,6 @@
 
 namespace voltrix {
 
-class CarCode;
 class SetAllMaterials;
 class StandaloneCarCode;
 class TrackBuilder;
@@ -23,7 +22,7 @@ class EnemyVehicleSpawner final : public Component {
   EnemyVehicleSpawner(const EnemyVehicleSpawner&) = default;
 
   /// The player's runner, which steps the scripted car.
-  Handle<CarCode> mainCarCode;
+  Handle<Component> mainCarCode;
   /// The track builder; the road it built last holds the program (a StandaloneProgram on the
   /// road's object).
   Handle<TrackBuilder> trackBuilder;

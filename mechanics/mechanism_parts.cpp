@@ -27,7 +27,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
-#include "programs/car_code.h"
+#include "simulation/vehicle_script_runner.h"
 #include "programs/program_text.h"
 #include "simulation/vehicle_controller.h"
 #include "simulation/vehicle_models.h"
@@ -231,12 +231,12 @@ void BuildEnemySpawner(GameObject& part, GameObject&, const MechanismContent& m,
 }
 
 void LinkElevator(GameObject& part, GameObject& runner) {
-  if (Elevator* lift = part.GetComponent<Elevator>()) lift->carCode = runner.GetComponent<CarCode>();
+  if (Elevator* lift = part.GetComponent<Elevator>()) lift->carCode = dynamic_cast<Component*>(runner.GetComponent<LevelScriptRunner>());
 }
 
 void LinkSpawner(GameObject& part, GameObject& runner) {
   EnemyVehicleSpawner* spawner = part.GetComponent<EnemyVehicleSpawner>();
-  CarCode* code = runner.GetComponent<CarCode>();
+  Component* code = dynamic_cast<Component*>(runner.GetComponent<LevelScriptRunner>());
   if (!spawner || !code) return;
   spawner->mainCarCode = code;
   // The scripted car falls silent with the player's car when the run ends.

@@ -8,7 +8,6 @@
 #include "platform/physics/physics.h"
 #include "platform/util/log.h"
 #include "platform/util/rounding.h"
-#include "programs/drive_command.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {
@@ -21,50 +20,29 @@ void StandaloneCarCode::ResetProgram() {
   fixedTimestep = Time::FixedDeltaTime();
   spawned = false;
   disable = false;
-  currentCommand = 0;
-  currentStepTime = 0.0f;
-  lastStepTime = 0.0f;
-  currentStepCount = 0;
+  ResetSchedule();
 }
 
 void StandaloneCarCode::StartProgram() {
   spawned = true;
-  currentCommand = 0;
-  currentStepTime = 0.0f;
-  currentStepCount = 0;
+  ResetSchedule();
   lastStepTime = Time::GameTime();
   wantedSteps = RoundToInt(kStartDelay / fixedTimestep);
   Log::Info("starting program");
 }
 
 void StandaloneCarCode::PhysicsUpdate() {
-  currentStepCount += 1;
   VehicleController2* car = Live(controller);
-  const StandaloneProgram* program = carProgram.Get();
-  const int commandCount = program ? static_cast<int>(program->carCode.size()) : 0;
   if (!spawned) {
     // The first call only starts the delay; it is counted from the next call.
     StartProgram();
-  } else if (!disable && currentCommand < commandCount && car) {
-    if (currentStepCount >= wantedSteps) MakeCommandCurrent(*car);
-  } else if ((currentStepCount >= wantedSteps || disable) && car) {
-    car->throttle = 0.0f;
-    car->steering = 0.0f;
-    car->brake = 0.0f;
+  } else {
+    static const CarProgramList kNoProgram;
+    const StandaloneProgram* program = carProgram.Get();
+    static_cast<void>(StepSchedule(program ? program->carCode : kNoProgram, fixedTimestep, car, disable));
   }
   // Forces computed here act in the next physics step, as the player's car's do.
   if (spawned && car) car->ControlUpdate();
-}
-
-void StandaloneCarCode::MakeCommandCurrent(VehicleController2& car) {
-  const CarProgram command = carProgram->carCode[static_cast<std::size_t>(currentCommand)];
-  // As the player's runner does it, without lamps or display.
-  DriveCommand(car, command);
-  lastStepTime = Time::GameTime();
-  currentStepCount = 0;
-  currentStepTime = command.time;
-  wantedSteps = RoundToInt(command.time / fixedTimestep);
-  currentCommand += 1;
 }
 
 void StandaloneCarCode::SpawnVehicle() {

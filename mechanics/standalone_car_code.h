@@ -1,17 +1,19 @@
 #pragma once
-// The runner of a scripted car: a small copy of the player's runner with no display, lamps or
-// start-up of its own. The player's runner calls its "PhysicsUpdate" after every physics step of
-// a run, so the scripted car's commands are counted in the same steps as the player's.
+// The runner of a scripted car: the player's command schedule with no display, lamps or start-up
+// of its own. The player's runner calls its "PhysicsUpdate" after every physics step of a run,
+// so the scripted car's commands are counted in the same steps as the player's.
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
+#include "programs/command_schedule.h"
 
 namespace voltrix {
 
 class StandaloneProgram;
 class VehicleController2;
 
-/// Drives one scripted car through its StandaloneProgram, one command after another.
-class StandaloneCarCode final : public Component {
+/// Drives one scripted car through its StandaloneProgram, one command after another. The
+/// schedule's counters (`currentCommand` to `wantedSteps`) are its own fields.
+class StandaloneCarCode final : public Component, public CommandSchedule {
  public:
   VOLTRIX_COMPONENT(StandaloneCarCode)
   StandaloneCarCode();
@@ -28,16 +30,6 @@ class StandaloneCarCode final : public Component {
   Handle<StandaloneProgram> carProgram;
   /// The program has started (the start delay is being counted or commands run).
   bool spawned = false;
-  /// Index of the next command to become current.
-  int currentCommand = 0;
-  /// `time` of the command that became current last, seconds (set, not read).
-  float currentStepTime = 0.0f;
-  /// Game time at which the last command became current, seconds (set, not read).
-  float lastStepTime = 0.0f;
-  /// Steps counted since the current command (or the start delay) began.
-  int currentStepCount = 0;
-  /// Steps the current command (or the start delay) lasts.
-  int wantedSteps = 0;
   /// The platform's fixed step, seconds.
   float fixedTimestep = 0.0f;
   /// The car has been stopped: it takes no more commands and its controls stay 0.
@@ -54,9 +46,6 @@ class StandaloneCarCode final : public Component {
   void SpawnVehicle();
 
   void VisitFields(FieldVisitor& v) override;
-
- private:
-  void MakeCommandCurrent(VehicleController2& car);
 };
 
 /// Stops a scripted car for good once something tagged "Vehicle" runs into this collider.

@@ -6,7 +6,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/util/log.h"
 #include "platform/widgets/text.h"
-#include "presentation/pulse_ui.h"
+#include "effects/pulse_ui.h"
 
 namespace voltrix {
 

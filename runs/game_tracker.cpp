@@ -18,19 +18,17 @@
 #include "platform/util/number_text.h"
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
-#include "presentation/cam_follow.h"
-#include "presentation/level_select.h"
-#include "presentation/menu_slide.h"
-#include "presentation/pulse_ui.h"
-#include "programs/car_code.h"
+#include "effects/cam_follow.h"
+#include "runs/level_select.h"
+#include "effects/menu_slide.h"
+#include "effects/pulse_ui.h"
+#include "runs/car_code.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {
 
 namespace {
 
-// Speed under which the car counts as standing still, units per second.
-constexpr float kStillSpeed = 0.05f;
 // A newly earned goal line is lit opaque white.
 constexpr glm::vec4 kEarnedTextColor{1.0f, 1.0f, 1.0f, 1.0f};
 
@@ -42,25 +40,24 @@ void SetShown(const Handle<GameObject>& object, bool shown) {
   if (GameObject* o = object.Get()) o->SetActive(shown);
 }
 
-// A failed write keeps the run's result on screen; the progress is lost, which the log says.
-void StoreInt(const std::string& key, int value) {
-  if (!Prefs().SetInt(key, value)) Log::Warning("Could not store " + key);
-}
-void StoreFloat(const std::string& key, float value) {
-  if (!Prefs().SetFloat(key, value)) Log::Warning("Could not store " + key);
-}
+// Writes inside an open change: what counts is the change's commit, which reports any failure.
+void StoreInt(const std::string& key, int value) { static_cast<void>(Prefs().SetInt(key, value)); }
+void StoreFloat(const std::string& key, float value) { static_cast<void>(Prefs().SetFloat(key, value)); }
 void StoreString(const std::string& key, const std::string& value) {
-  if (!Prefs().SetString(key, value)) Log::Warning("Could not store " + key);
+  static_cast<void>(Prefs().SetString(key, value));
 }
 
-bool InScene(const GameObject& o, const Scene* scene) { return scene && o.GetScene() == scene; }
+// Ends a change: a failure keeps the run's result on screen and is kept for the caller to report.
+void Keep(PreferenceChange& change, std::string& saveError) {
+  if (StoreResult saved = change.Commit(); !saved) {
+    Log::Error("Progress not saved: " + saved.error);
+    if (saveError.empty()) saveError = saved.error;
+  }
+}
 
 }  // namespace
 
-GameTracker::GameTracker() {
-  DefineOperation("Failed", &GameTracker::Failed);
-  DefineOperation("CancelFail", &GameTracker::CancelFail);
-}
+GameTracker::GameTracker() = default;
 
 void GameTracker::Start() {
   vehicleAwardUnlocks.clear();
@@ -74,174 +71,61 @@ void GameTracker::Start() {
   }
 }
 
-void GameTracker::StartGame() {
-  if (gameObject().ActiveInHierarchy()) StartRoutine(TrackGame());
-}
-
-void GameTracker::RaiseFailure(const std::string& reason) {
-  SetText(failedReason, reason);
-  failureReason = reason;
-  SetShown(failedMessage, true);
-  failed = true;
-  Invoke("Failed", failedMessageTime);
-}
+ProgramRunner* GameTracker::Runner() const { return carCode.Get(); }
 
 int GameTracker::FillColorIndex(int count, int total) {
   if (total <= 0) return 0;
   return static_cast<int>(std::nearbyint(static_cast<double>(count) / static_cast<double>(total) * 4.0));
 }
 
-Routine GameTracker::TrackGame() {
-  co_await EndOfFrame();
-
-  // Set-up: the finish zone and the goal objects of this run's scene.
-  Scene* scene = simScene.Get();
-  Bounds finishBounds = Bounds::FromCenterSize(glm::vec3(0.0f), glm::vec3(0.0f));
-  for (GameObject* zone : FindGameObjectsWithTag("FinishZone")) {
-    if (!InScene(*zone, scene)) continue;
-    const MeshRenderer* mesh = zone->GetComponent<MeshRenderer>();
-    finishBounds = mesh ? mesh->WorldBounds() : Bounds::FromCenterSize(zone->transform().Position(), glm::vec3(0.0f));
-  }
-  const TrackBuilder* builder = trackBuilder.Get();
-  thisRoad = nullptr;
-  if (builder && builder->SelectedRoad())
-    thisRoad = builder->levelPacks[static_cast<std::size_t>(builder->selectedPack)]
-                   ->levels[static_cast<std::size_t>(builder->selectedRoad)];
-  const LevelGoal* goal = builder ? builder->SelectedGoal() : nullptr;
-  const int goalKind = thisRoad ? thisRoad->levelGoal : 0;
-  std::vector<Handle<GameObject>> targets;
-  if (goal) {
-    for (GameObject* o : FindGameObjectsWithTag(goal->targetTag))
-      if (InScene(*o, scene)) targets.emplace_back(o);
-  }
-  const float stopTime = goal ? goal->stopTime : 0.0f;
-  stoppedTime = stopTime;
-  failed = false;
-  timer = 0.0f;
-  stillTimer = 0.0f;
-  levelComplete = false;
-  takedownFailPending = false;
+void GameTracker::OnWatchStarted() {
   completeAward = timeAward = commandAward = false;
   newBestTime = newBestCommands = false;
   unlockedVehicles.clear();
   awardStepDone = false;
-  failureReason.clear();
-  const int total = static_cast<int>(targets.size());
+  saveError.clear();
+}
 
-  for (;;) {
-    CarCode* runner = carCode.Get();
-    if (!runner || !runner->playProgram) break;
-    if (levelComplete) {
-      // Success: a failure raised earlier whose end has not come yet is dropped.
-      CancelFail();
-      if (const Road* road = thisRoad.Get()) ShowResultScreen(*runner, *road);
-      // The award step goes on as a routine of its own; this watch is over.
-      StartRoutine(AwardStep());
-      co_return;
-    }
+void GameTracker::OnPass(const JudgePass& pass) {
+  // 3-4. The count and the zone's fill colour.
+  SetText(wheelsInBox, std::to_string(pass.done) + "/" + std::to_string(pass.total));
+  const int colour = FillColorIndex(pass.done, pass.total);
+  if (finishZoneMat && colour >= 0 && colour < static_cast<int>(finishZoneColors.size()))
+    finishZoneMat->SetColor(finishZoneColors[static_cast<std::size_t>(colour)]);
+  // 5-6. The hold's count-down, cleared whenever a goal object is out.
+  if (!pass.allDone) SetText(countDown, "");
+  if (pass.holding) SetText(countDown, std::to_string(static_cast<int>(std::ceil(std::max(pass.stoppedTime, 0.0f)))));
+  // 7. With the car gone, the camera watches the first goal object.
+  if (CamFollow* cam = camFollow.Get(); cam && !cam->target && !targets.empty()) cam->target = targets[0];
+  // 8. The live run time.
+  SetText(timeDisplay, FormatTime(timer));
+}
 
-    // 1. Stillness adds up over the whole run; it need not be continuous.
-    const VehicleController2* car = Live(runner->controller);
-    const RigidBody* body = car ? car->thisRigid.Get() : nullptr;
-    if (body && glm::length(body->Velocity()) < kStillSpeed) {
-      stillTimer += Time::DeltaTime();
-      if (stillTimer > stillFailTime && !failed) {
-        RaiseFailure("Failed To Complete Level");
-        co_return;
-      }
-    }
+void GameTracker::OnFailureRaised(const std::string& reason) {
+  SetText(failedReason, reason);
+  SetShown(failedMessage, true);
+}
 
-    // 2. Goal objects done, by goal kind.
-    int done = 0;
-    switch (static_cast<Road::Goal>(goalKind)) {
-      case Road::Goal::Standard:
-      case Road::Goal::Goal:
-      case Road::Goal::Deliver: done = StandardMode(targets, finishBounds); break;
-      case Road::Goal::Destroy: done = DestroyMode(targets); break;
-      case Road::Goal::Takedown:
-        done = targets.empty() ? 0 : TakedownMode(targets[0], finishBounds);
-        break;
-    }
+void GameTracker::OnTargetEscaped() { SetText(failedReason, "Target Escaped!"); }
 
-    // 3-4. The count and the zone's fill colour.
-    SetText(wheelsInBox, std::to_string(done) + "/" + std::to_string(total));
-    const int colour = FillColorIndex(done, total);
-    if (finishZoneMat && colour >= 0 && colour < static_cast<int>(finishZoneColors.size()))
-      finishZoneMat->SetColor(finishZoneColors[static_cast<std::size_t>(colour)]);
+void GameTracker::OnFailureCleared() { SetShown(failedMessage, false); }
 
-    // 5-6. The hold: every goal object done for `stopTime` without a break.
-    if (total > 0 && done == total) {
-      stoppedTime -= runner->fixedTimestep;
-      if (stoppedTime < 0.0f) levelComplete = true;
-    } else {
-      stoppedTime = stopTime;
-      SetText(countDown, "");
-    }
-    if (stopTime > stoppedTime) SetText(countDown, std::to_string(static_cast<int>(std::ceil(std::max(stoppedTime, 0.0f)))));
+void GameTracker::OnSuccess() {
+  if (const CarCode* runner = carCode.Get())
+    if (const Road* road = thisRoad.Get()) ShowResultScreen(*runner, *road);
+  // The award step goes on as a routine of its own; this watch is over.
+  StartRoutine(AwardStep());
+}
 
-    // 7. With the car gone, the camera watches the first goal object.
-    if (CamFollow* cam = camFollow.Get(); cam && !cam->target && !targets.empty()) cam->target = targets[0];
-
-    // 8. The live run time.
-    timer = runner->timer;
-    SetText(timeDisplay, FormatTime(timer));
-    co_await NextFixedStep();
-  }
-  if (goalKind != static_cast<int>(Road::Goal::Takedown) && finishZoneMat && !finishZoneColors.empty())
+void GameTracker::OnWatchStopped() {
+  if (const Road* road = thisRoad.Get(); !(road && road->levelGoal == static_cast<int>(Road::Goal::Takedown)) &&
+                                         finishZoneMat && !finishZoneColors.empty())
     finishZoneMat->SetColor(finishZoneColors.back());
   SetText(countDown, "");
 }
 
-int GameTracker::StandardMode(const std::vector<Handle<GameObject>>& targets, const Bounds& finishBounds) {
-  int count = 0;
-  for (const Handle<GameObject>& target : targets) {
-    const GameObject* o = Live(target);
-    if (!failed && (!o || o->tag == "Remains")) RaiseFailure("Target Destroyed");
-    if (o && finishBounds.Contains(o->transform().Position())) ++count;
-  }
-  return count;
-}
-
-int GameTracker::DestroyMode(const std::vector<Handle<GameObject>>& targets) {
-  int count = 0;
-  for (const Handle<GameObject>& target : targets) {
-    const GameObject* o = Live(target);
-    if (!o || !o->ActiveInHierarchy()) ++count;
-  }
-  return count;
-}
-
-int GameTracker::TakedownMode(const Handle<GameObject>& target, const Bounds& finishBounds) {
-  GameObject* o = Live(target);
-  if (!o) return 1;
-  const CarCode* runner = carCode.Get();
-  if (!failed && runner && !Live(runner->controller) && !takedownFailPending) {
-    takedownFailPending = true;
-    StartRoutine(TakeDownFail(target));
-  }
-  if (finishBounds.Contains(o->transform().Position())) {
-    if (Transform* parent = o->transform().Parent())
-      if (RigidBody* rigid = parent->gameObject().GetComponent<RigidBody>()) rigid->isKinematic = true;
-    SetText(failedReason, "Target Escaped!");
-    if (!failed) RaiseFailure("Target Escaped!");
-  }
-  return 0;
-}
-
-Routine GameTracker::TakeDownFail(Handle<GameObject> target) {
-  co_await WaitSeconds(1.0f);
-  takedownFailPending = false;
-  GameObject* o = Live(target);
-  if (failed || !o) co_return;
-  if (Transform* parent = o->transform().Parent())
-    if (RigidBody* rigid = parent->gameObject().GetComponent<RigidBody>()) rigid->isKinematic = true;
-  RaiseFailure("Vehicle Destroyed");
-}
-
 void GameTracker::ShowResultScreen(CarCode const& runner, const Road& road) {
   SetShown(runningUI, false);
-  // Disabling the runner stops its simulation steps: the scene freezes as it is.
-  if (CarCode* code = carCode.Get()) code->SetEnabled(false);
   if (MenuSlide* slide = menuSlide.Get()) slide->SlideMenu(true);
   SetText(levelTitle, road.name);
   SetText(commands, std::to_string(runner.carCode.size()));
@@ -267,14 +151,18 @@ Routine GameTracker::AwardStep() {
   if (AudioSource* sounds = winLoseSounds.Get(); sounds && winClip) sounds->PlayOneShot(winClip, kWinVolume);
   SetShown(nextButton, false);
 
-  // Best time and least commands improve on their own, award or not.
-  const float bestTime = Prefs().GetFloat(road->name + "Time");
+  // The verdict is one change of the store: a kill at any moment leaves all of it or none, so
+  // the flags and the totals always agree and a later run can still earn what was lost.
+  PreferenceChange verdict = Prefs().BeginChange();
+  // Best time and least commands improve on their own, award or not. A stored record no run can
+  // have given reads as none, so the next finish replaces it.
+  const float bestTime = Prefs().GetRecordFloat(road->name + "Time");
   if (bestTime == 0.0f || bestTime > timer) {
     StoreFloat(road->name + "Time", timer);
     newBestTime = true;
     SetShown(newTime, true);
   }
-  const int leastCommands = Prefs().GetInt(road->name + "Commands");
+  const int leastCommands = Prefs().GetRecordInt(road->name + "Commands");
   if (leastCommands == 0 || leastCommands > commandCount) {
     StoreInt(road->name + "Commands", commandCount);
     newBestCommands = true;
@@ -287,21 +175,25 @@ Routine GameTracker::AwardStep() {
   if (Prefs().GetInt(road->name + "Complete") == 0) {
     StoreInt(road->name + "Complete", 1);
     completeAward = true;
-    ++packAwards, ++awards;
+    packAwards = CappedAdd(packAwards, 1);
+    awards = CappedAdd(awards, 1);
   }
   if (Prefs().GetInt(road->name + "timeAward") == 0 && timer <= road->goalTime) {
     StoreInt(road->name + "timeAward", 1);
     timeAward = true;
-    ++packAwards, ++awards;
+    packAwards = CappedAdd(packAwards, 1);
+    awards = CappedAdd(awards, 1);
   }
   if (Prefs().GetInt(road->name + "commandAward") == 0 && road->goalCommands >= static_cast<float>(commandCount)) {
     StoreInt(road->name + "commandAward", 1);
     commandAward = true;
-    ++packAwards, ++awards;
+    packAwards = CappedAdd(packAwards, 1);
+    awards = CappedAdd(awards, 1);
   }
   StoreInt(packKey + "Awards", packAwards);
   StoreInt("Awards", awards);
   if (CarCode* code = carCode.Get()) code->SaveSolution(timer);
+  Keep(verdict, saveError);
   // 10. The result screen starts from the level selection's lines and icons as they were.
   SetText(countDown, "");
   CopyLevelSelection();
@@ -363,6 +255,14 @@ void GameTracker::RevealAward(int award) {
 }
 
 void GameTracker::CheckVehicleUnlocks() {
+  // Every announcement's keys land together: a threshold is never marked announced without its
+  // vehicle, nor a pack reward without its unlock.
+  PreferenceChange unlocks = Prefs().BeginChange();
+  CheckVehicleUnlocksIn();
+  Keep(unlocks, saveError);
+}
+
+void GameTracker::CheckVehicleUnlocksIn() {
   const int awards = Prefs().GetInt("Awards");
   for (std::size_t i = 0; i < vehicleAwardUnlocks.size() && i < vehiclesToUnlock.size(); ++i) {
     const int threshold = vehicleAwardUnlocks[i];
@@ -405,16 +305,6 @@ void GameTracker::UseDefaultSounds() {
   if (!winClip) winClip = SynthWinJingle();
   if (!newCarClip) newCarClip = SynthNewCarFanfare();
   if (AudioSource* sound = completeSound.Get(); sound && !sound->clip) sound->clip = SynthAwardDing();
-}
-
-void GameTracker::Failed() {
-  SetShown(failedMessage, false);
-  if (CarCode* runner = carCode.Get(); runner && runner->playProgram) runner->StopProgram();
-}
-
-void GameTracker::CancelFail() {
-  SetShown(failedMessage, false);
-  CancelInvoke("Failed");
 }
 
 void GameTracker::VisitFields(FieldVisitor& v) {

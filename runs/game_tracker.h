@@ -1,10 +1,9 @@
 #pragma once
-// The run tracker: watches each run of the player's program from its start to its end, after
-// every simulation step. It decides whether the road's goal is met (the goal objects held
-// inside the finish zone), shows the live run time, the goal count and the hold count-down,
-// colours the finish zone by how full it is, fails a run whose car stood still too long or
-// whose goal object was destroyed, and at success freezes the scene, grants the awards and
-// reveals each new one with its sound, colours and pulse.
+// The run tracker of the level screen: the run judge (runs/run_judge.h), which decides each run,
+// with what the player sees and earns of it. It shows the live run time, the goal count and the
+// hold count-down, colours the finish zone by how full it is, puts up the failure banner, and at
+// success opens the result screen, grants the awards and reveals each new one with its sound,
+// colours and pulse.
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/core/scene.h"
 #include "platform/mesh/mesh.h"
 #include "platform/render/material.h"
+#include "runs/run_judge.h"
 
 namespace voltrix {
 
@@ -34,8 +34,10 @@ class TrackBuilder;
 class UiImage;
 class VehicleController2;
 
-/// Watches the runs of the level screen.
-class GameTracker final : public Component {
+/// Watches the runs of the level screen. The judge's fields (`trackBuilder`, `stillFailTime`,
+/// `failedMessageTime`, `levelComplete`, `lastSetTime`, `failed`, `thisRoad`, `timer`,
+/// `simScene`, `failureReason`) are its own.
+class GameTracker final : public RunJudge {
  public:
   VOLTRIX_COMPONENT(GameTracker)
   GameTracker();
@@ -43,8 +45,6 @@ class GameTracker final : public Component {
 
   /// The program runner.
   Handle<CarCode> carCode;
-  /// The road catalogue and the current selection.
-  Handle<TrackBuilder> trackBuilder;
   Handle<SceneCreator> sceneCreator;
   /// Finish-zone colours by fill level (index 0 empty to 4 full); the last entry is the idle
   /// colour. At least five entries when `finishZoneMat` is set.
@@ -59,15 +59,9 @@ class GameTracker final : public Component {
   Handle<Text> countDown;
   /// Failure banner and its reason line.
   Handle<GameObject> failedMessage;
-  /// Seconds the vehicle may stand still, in total, before the run fails.
-  float stillFailTime = 0.0f;
-  /// Seconds between the failure banner and the end of the run (game time).
-  float failedMessageTime = 0.0f;
   Handle<Text> failedReason;
   /// The run camera.
   Handle<CamFollow> camFollow;
-  /// The goal is met.
-  bool levelComplete = false;
   /// Result screen: road name, run time, command count.
   Handle<Text> levelTitle;
   Handle<Text> time;
@@ -101,8 +95,6 @@ class GameTracker final : public Component {
   Handle<PulseUI> pulseComplete;
   Handle<PulseUI> pulseTime;
   Handle<PulseUI> pulseCommands;
-  /// Time scale last chosen on the slider.
-  float lastSetTime = 1.0f;
   /// Panel announcing a newly unlocked vehicle.
   Handle<MenuSlide> unlockDisplay;
   /// Holds the vehicle catalogue.
@@ -114,14 +106,6 @@ class GameTracker final : public Component {
   std::vector<Handle<LevelPack>> packUnlocks;
   /// Result screen button to the next road; hidden while the awards are revealed.
   Handle<GameObject> nextButton;
-  /// The run has failed (the banner is up).
-  bool failed = false;
-  /// The road being played.
-  Handle<Road> thisRoad;
-  /// Run time, seconds, copied from the runner every step.
-  float timer = 0.0f;
-  /// The simulation scene of the current run; set by the runner before StartGame.
-  Handle<Scene> simScene;
 
   /// What the latest run earned, for the result screen and for tools that report a run. Reset
   /// by each watch; valid once `awardStepDone` is set.
@@ -135,28 +119,12 @@ class GameTracker final : public Component {
   std::vector<int> unlockedVehicles;
   /// The award step of the latest successful run has finished (reveals included).
   bool awardStepDone = false;
-  /// The reason of the latest failure raised, or empty.
-  std::string failureReason;
+  /// Why the latest run's verdict or unlocks could not be saved (the store's sentence); empty
+  /// when they were. The run's result stands on screen either way.
+  std::string saveError;
 
   /// Fills the award-unlock lists from the vehicle catalogue.
   void Start() override;
-  /// Starts watching a run; the runner calls it once the car is spawned and the run plays.
-  void StartGame();
-  /// The watch: a pass after the set-up, then one after every simulation step.
-  Routine TrackGame();
-  /// Goal objects counted done by the finish-zone kinds: those still present inside the zone.
-  /// Raises "Target Destroyed" when one has been destroyed or has become remains.
-  int StandardMode(const std::vector<Handle<GameObject>>& targets, const Bounds& finishBounds);
-  /// Goal objects destroyed or inactive; never fails the run.
-  int DestroyMode(const std::vector<Handle<GameObject>>& targets);
-  /// 1 once the getaway car is gone; fails the run when it reaches the zone.
-  int TakedownMode(const Handle<GameObject>& target, const Bounds& finishBounds);
-  /// One second after the player's car was destroyed: fails the run if the target remains.
-  Routine TakeDownFail(Handle<GameObject> target);
-  /// Ends a failed run (scheduled by name after `failedMessageTime`).
-  void Failed();
-  /// Hides the failure banner and cancels a scheduled `Failed`.
-  void CancelFail();
   /// Announces every vehicle whose award threshold or pack reward the store now reaches.
   void CheckVehicleUnlocks();
   /// Waits as long as `winClip` lasts (seconds of game time), then plays `clip` once on
@@ -179,19 +147,25 @@ class GameTracker final : public Component {
   /// Pitch added to `completeSound` by the time and command reveals.
   static constexpr float kRevealPitchStep = 0.5f;
 
+ protected:
+  ProgramRunner* Runner() const override;
+  void OnWatchStarted() override;
+  void OnPass(const JudgePass& pass) override;
+  void OnFailureRaised(const std::string& reason) override;
+  void OnTargetEscaped() override;
+  void OnFailureCleared() override;
+  void OnSuccess() override;
+  void OnWatchStopped() override;
+
  private:
-  void RaiseFailure(const std::string& reason);
   void ShowResultScreen(const CarCode& runner, const Road& road);
   Routine AwardStep();
+  // The unlock check's reads and writes, inside the change CheckVehicleUnlocks opens.
+  void CheckVehicleUnlocksIn();
   void CopyLevelSelection();
   // One reveal of award 0 (completion), 1 (time) or 2 (commands): its sound, its line and icon
   // lit here and on the level selection, its pulse.
   void RevealAward(int award);
-  /// Seconds the vehicle has spent nearly at rest during this run.
-  float stillTimer = 0.0f;
-  /// Remaining hold time, seconds.
-  float stoppedTime = 0.0f;
-  bool takedownFailPending = false;
 };
 
 /// A short rising jingle for a finished run (about 0.9 s).

@@ -12,10 +12,6 @@
 
 #include "content/content_loader.h"
 #include "content/program_content.h"
-#include "levels/level_catalogue.h"
-#include "levels/level_content.h"
-#include "levels/part_components.h"
-#include "mechanics/mechanism_parts.h"
 #include "levels/track_builder.h"
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
@@ -27,23 +23,15 @@
 #include "platform/prefs/prefs.h"
 #include "platform/prefs/scratch_store.h"
 #include "platform/util/number_text.h"
-#include "programs/car_code.h"
-#include "programs/program_setup.h"
 #include "programs/program_text.h"
+#include "runs/car_code.h"
 #include "runs/game_tracker.h"
-#include "simulation/scene_creator.h"
+#include "runs/run_composition.h"
 #include "simulation/vehicle_controller.h"
-#include "simulation/vehicle_models.h"
-#include "simulation/vehicle_sounds.h"
 
 namespace voltrix {
 
 namespace {
-
-// The run tracker's settings in the level screen: how long a car may stand still in all, and
-// how long the failure banner stays before the run ends (seconds of game time).
-constexpr float kStillFailTime = 5.0f;
-constexpr float kFailedMessageTime = 2.0f;
 
 // Watches the run after every step of the runner (it is made after the runner, so its fixed
 // update follows the runner's): the car's position, and the time limit, which freezes the run
@@ -116,56 +104,19 @@ int FindVehicle(const VehicleContent& content, const std::string& wanted) {
   return Number(wanted, content.vehicles.size()).value_or(-1);
 }
 
-// The finish zone's fill colours, empty to full, then the idle colour.
-std::vector<glm::vec4> ZoneColours() {
-  return {{0.9f, 0.2f, 0.2f, 0.5f}, {0.9f, 0.5f, 0.2f, 0.5f}, {0.9f, 0.8f, 0.2f, 0.5f},
-          {0.6f, 0.9f, 0.2f, 0.5f}, {0.2f, 0.9f, 0.3f, 0.5f}, {0.3f, 0.6f, 0.9f, 0.5f}};
-}
-
 // Simulates the run in an engine of its own; the store is already installed.
 void Simulate(const RunOptions& options, const GameContent& content, int pack, int road, int vehicle,
               const ProgramRead& program, RunReport& report) {
   Engine engine;
   Physics::Install(engine);
-  SceneManager::Register("Level", [](Scene&) {});
-  SceneManager::LoadMain("Level");
+  LoadEmptyLevelScene();
   Time::SetFixedDeltaTime(content.programs.fixedStep);
   // Enough fixed steps per frame for any fast-forward at any frame rate: none is ever dropped.
   Time::SetMaxFixedStepsPerFrame(1000);
 
-  RegisterMechanismParts();
-  const LevelScreen screen = ComposeLevelScreen(content);
-  TrackBuilder* builder = screen.builder;
-
-  GameObject* runnerObject = GameObject::Create("CarCode");
-  runnerObject->tag = "CarCode";
-  runnerObject->SetActive(false);
-  CarCode* code = runnerObject->AddComponent<CarCode>();
-  ApplyProgramContent(*code, content.programs);
-  SceneCreator* creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
-  GameObject* templateCar = BuildVehicleTemplate(content.vehicles);
-  VehicleController2* catalogue = templateCar->GetComponent<VehicleController2>();
-  ListenToRunner(*templateCar, *code);
-
-  GameTracker* tracker = GameObject::Create("GameTracker")->AddComponent<GameTracker>();
-  tracker->carCode = code;
-  tracker->trackBuilder = builder;
-  tracker->sceneCreator = creator;
-  tracker->stillFailTime = kStillFailTime;
-  tracker->failedMessageTime = kFailedMessageTime;
-  tracker->vehicleController = catalogue;
-  tracker->finishZoneColors = ZoneColours();
-  if (const auto zone = screen.materials.find("zone"); zone != screen.materials.end())
-    tracker->finishZoneMat = zone->second;
-  for (const Handle<LevelPack>& each : builder->levelPacks)
-    if (each && each->vehicleReward != -1) tracker->packUnlocks.push_back(each);
-
-  code->sceneCreator = creator;
-  code->gameTracker = tracker;
-  code->trackBuilder = builder;
-  code->vehicle = templateCar;
-  LinkPartsToRunner(screen, *runnerObject);
-  DecorateCarTemplate(*templateCar, {&content, &screen});
+  const ContentRun run = ComposeContentRun(content, RunViews::LevelScreen);
+  CarCode* code = run.run.code;
+  GameTracker* tracker = run.run.tracker;
 
   RunRecorder* recorder = GameObject::Create("RunRecorder")->AddComponent<RunRecorder>();
   recorder->runner = code;
@@ -174,14 +125,11 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   recorder->options = &options;
 
   HeadlessDriver driver(engine, options.frameRate);
-  builder->gameObject().SetActive(true);
-  runnerObject->SetActive(true);
+  run.level.builder->gameObject().SetActive(true);
+  run.run.runnerObject->SetActive(true);
   driver.RunFrames(2);
   // The menus' choices: the road in the level selection, the car in the vehicle selection.
-  builder->selectedPack = pack;
-  builder->selectedRoad = road;
-  builder->SaveSelection();
-  catalogue->selectedVehicle = vehicle;
+  ChooseRun(run, pack, road, vehicle);
   code->carCode = program.commands;
   tracker->lastSetTime = options.timeScale;
 
@@ -216,6 +164,10 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   report.newBestTime = tracker->newBestTime;
   report.newBestCommands = tracker->newBestCommands;
   report.unlocked = tracker->unlockedVehicles;
+  // Nothing of the run's progress may be missing from the file unnoticed: the verdict's own
+  // commit, or an earlier write of the run (the selection, the auto-saved program).
+  report.saveError = !tracker->saveError.empty() ? tracker->saveError : Prefs().SaveProblem();
+  report.saved = report.saveError.empty();
   report.awards = Prefs().GetInt("Awards");
   report.packAwards = Prefs().GetInt(content.packs[static_cast<std::size_t>(pack)].objectName + "Awards");
   Time::SetTimeScale(1.0f);
@@ -278,14 +230,13 @@ RunReport RunRoad(const RunOptions& options) {
   if (options.prefsFile.empty()) {
     scratch.emplace("run");
   } else {
-    // A store that cannot be kept is refused before it is opened (it would fall back to memory).
+    // A folder is a mistake in the arguments; a store that cannot be written is still run with,
+    // and the report says the progress was not saved.
     const std::filesystem::path file(options.prefsFile);
     std::error_code problem;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), problem);
-    if (problem || std::filesystem::is_directory(file))
-      return report.error = "cannot use the store " + options.prefsFile, report;
+    if (std::filesystem::is_directory(file, problem))
+      return report.error = "the store " + options.prefsFile + " is a folder, not a file", report;
     named.emplace(file);
-    if (!named->IsPersistent()) return report.error = "cannot use the store " + options.prefsFile, report;
   }
   ScopedPrefs lent(scratch ? scratch->Store() : *named);
   Simulate(options, content, pack, road, vehicle, program, report);
@@ -312,6 +263,7 @@ std::string RunReportJson(const RunReport& report) {
          ", \"commands\": " + Bool(report.newBestCommands) + "}";
   out += ", \"totals\": {\"awards\": " + std::to_string(report.awards) +
          ", \"packAwards\": " + std::to_string(report.packAwards) + "}";
+  out += ", \"saved\": " + std::string(Bool(report.saved));
   out += ", \"unlocked\": [";
   for (std::size_t i = 0; i < report.unlocked.size(); ++i)
     out += (i ? ", " : "") + std::to_string(report.unlocked[i]);

@@ -70,6 +70,9 @@ struct RunReport {
   /// The store's totals after the run: all awards, and the pack's.
   int awards = 0;
   int packAwards = 0;
+  /// The run's progress reached the store file; when not, `saveError` says which store and why.
+  bool saved = true;
+  std::string saveError;
   /// Vehicle numbers this run unlocked.
   std::vector<int> unlocked;
   /// The car's last position while it existed.
@@ -80,8 +83,9 @@ struct RunReport {
   bool Ok() const { return error.empty(); }
 };
 
-/// Runs the road. Bad options (unknown pack, road or vehicle, bad program text, a store that
-/// cannot be written) give a report with `error` set and nothing simulated.
+/// Runs the road. Bad options (unknown pack, road or vehicle, bad program text, a folder given
+/// as the store) give a report with `error` set and nothing simulated. A store that cannot be
+/// written does not stop the run: its report has `saved` false.
 [[nodiscard]] RunReport RunRoad(const RunOptions& options);
 
 /// The report as one JSON object (time with 9 significant digits, position in shortest form).

@@ -8,7 +8,7 @@
 #include "platform/core/time.h"
 #include "platform/render/debug_lines.h"
 #include "platform/render/mesh_renderer.h"
-#include "programs/car_code.h"
+#include "simulation/vehicle_script_runner.h"
 
 namespace voltrix {
 
@@ -35,7 +35,7 @@ void SingleRaycastWheel::Start() {
       opponent && PhysicsWorldRef(opponent->GetScene()) == thisScene)
     runner = opponent->GetComponent<VehicleScriptRunner>();
   else if (GameObject* player = FindWithTag("CarCode"))
-    runner = player->GetComponent<CarCode>();
+    runner = player->GetComponent<VehicleScriptRunner>();
   if (runner) runner->AddVehicleScript(this);
 
   // 4. The wheel's measures along the world axes.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <map>
+#include <mutex>
 
 #include "effects/move_towards.h"
 #include "platform/core/time.h"
@@ -13,8 +14,8 @@ namespace voltrix {
 namespace {
 
 // The run has ended once the car's runner is switched off.
-bool RunEnded(const Handle<CarCode>& carCode) {
-  const CarCode* runner = carCode.Get();
+bool RunEnded(const Handle<Component>& carCode) {
+  const Component* runner = carCode.Get();
   return runner && !runner->IsActiveAndEnabled();
 }
 
@@ -36,7 +37,10 @@ const std::vector<std::pair<std::string, EngineVoice>>& EngineVoices() {
 }
 
 AudioClipPtr EngineClip(const std::string& name) {
+  // Shared by every engine's thread: a clip is synthesised once and only read afterwards.
+  static std::mutex mutex;
   static std::map<std::string, AudioClipPtr> made;
+  const std::lock_guard<std::mutex> lock(mutex);
   if (auto found = made.find(name); found != made.end()) return found->second;
   const EngineVoice* voice = nullptr;
   for (const auto& [known, v] : EngineVoices())
@@ -49,7 +53,7 @@ AudioClipPtr EngineClip(const std::string& name) {
   return made[name] = SynthEngineLoop(name, *voice, 1.0f);
 }
 
-void ListenToRunner(GameObject& car, CarCode& runner) {
+void ListenToRunner(GameObject& car, Component& runner) {
   if (EngineSounds* engine = car.GetComponent<EngineSounds>()) engine->carCode = &runner;
   if (SkidSound* skid = car.GetComponent<SkidSound>()) skid->carCode = &runner;
 }

@@ -7,7 +7,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/clip_synth.h"
 #include "platform/core/component.h"
-#include "programs/car_code.h"
+
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {
@@ -28,7 +28,7 @@ const CarSoundClips& CarClips();
 
 /// Points a car template's engine and tyre sounds at the runner that drives it, so every car
 /// spawned from the template falls silent when that runner is switched off at the end of a run.
-void ListenToRunner(GameObject& car, CarCode& runner);
+void ListenToRunner(GameObject& car, Component& runner);
 
 /// Engine loop whose pitch and volume follow the revs: throttle held down on the ground,
 /// dragged down at low speed by the load, falling away in the air.
@@ -57,7 +57,7 @@ class EngineSounds final : public Component {
   /// The smoothed throttle, 0..1.
   float wantedRpm = 0.0f;
   /// The runner of this car, when there is one: once it is switched off the run has ended.
-  Handle<CarCode> carCode;
+  Handle<Component> carCode;
 
   void Start() override;
   void Update() override;
@@ -86,7 +86,7 @@ class SkidSound final : public Component {
   /// The controller's average spring compression the frame before.
   float previousSpring = 0.0f;
   /// The runner of this car, when there is one.
-  Handle<CarCode> carCode;
+  Handle<Component> carCode;
 
   void Start() override;
   void Update() override;

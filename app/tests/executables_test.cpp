@@ -42,6 +42,13 @@ TEST_F(Executables, SimRejectsBadArgumentsWithOneLineAndExitCodeTwo) {
       {{"render-demo", Path("a.png"), "--colour", "red"}, "--colour"},
       {{"program"}, "--text"},
       {{"program", "--text"}, "--text"},
+      {{"program", "--bogus"}, "--bogus is not an option of voltrix-sim program"},
+      {{"program", "--text", "0,1,3,0:", "--bogus=3"}, "--bogus is not an option"},
+      {{"list", "--bogus"}, "--bogus is not an option of voltrix-sim list"},
+      {{"content"}, "subcommand"},
+      {{"content", "resave"}, "--content"},
+      {{"content", "check", "--fast"}, "--fast is not an option of voltrix-sim content check"},
+      {{"content", "check", "--content", "/no/such/folder"}, "/no/such/folder"},
       {{"drive", "--program", "0,1,3,0:"}, "--vehicle"},
       {{"drive", "--vehicle", "Tractor", "--program", "0,1,3,0:"}, "unknown vehicle \"Tractor\""},
       {{"drive", "--vehicle", "Bolt", "--program", "0,1,x,0:"}, "(time) is not a number"},
@@ -56,6 +63,40 @@ TEST_F(Executables, SimRejectsBadArgumentsWithOneLineAndExitCodeTwo) {
     EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
     EXPECT_FALSE(std::filesystem::exists(Path("a.png")));
   }
+}
+
+// content check names every broken file with exit 1; resave rewrites a folder that still reads
+// the same, and a second check finds it sound.
+TEST_F(Executables, ContentCheckNamesEveryProblemAndResaveKeepsTheMeaning) {
+  const Outcome shipped = Run(sim, {"content", "check"});
+  EXPECT_EQ(shipped.exitCode, 0) << shipped.err;
+  EXPECT_NE(shipped.out.find("sound"), std::string::npos) << shipped.out;
+
+  const std::filesystem::path copy = folder / "content";
+  std::filesystem::copy(VOLTRIX_CONTENT_SOURCE, copy, std::filesystem::copy_options::recursive);
+  const Outcome resaved = Run(sim, {"content", "resave", "--content", copy.string()});
+  EXPECT_EQ(resaved.exitCode, 0) << resaved.err;
+  const Outcome sound = Run(sim, {"content", "check", "--content", copy.string()});
+  EXPECT_EQ(sound.exitCode, 0) << sound.err;
+  const Outcome listed = Run(sim, {"list", "--content", copy.string()});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out, Run(sim, {"list"}).out);
+
+  const std::filesystem::path programs = copy / "programs.json";
+  std::string text = test::ReadAll(programs);
+  text.replace(text.find("\"maxTime\""), 9, "\"maxTimee\"");
+  std::ofstream(programs, std::ios::binary) << text;
+  std::filesystem::remove(copy / "goals.json");
+  std::filesystem::create_directory(copy / "goals.json");
+  const Outcome broken = Run(sim, {"content", "check", "--content", copy.string()});
+  EXPECT_EQ(broken.exitCode, 1);
+  ASSERT_EQ(Lines(broken.err), 2) << broken.err;
+  EXPECT_NE(broken.err.find("programs.json: maxTime: missing"), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("goals.json: is a folder, not a file"), std::string::npos) << broken.err;
+  // Broken content is the same failure for every command that reads it.
+  const Outcome run = Run(sim, {"list", "--content", copy.string()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Lines(run.err), 1) << run.err;
 }
 
 TEST_F(Executables, ProgramPrintsWhatTheGameReadsAndWhereItStopped) {

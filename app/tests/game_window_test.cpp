@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "app/game_screen.h"
 #include "app/game_script.h"
-#include "app/game_controls.h"
-#include "app/game_widgets.h"
 #include "app/tests/outside_run.h"
 #include "content/program_content.h"
 #include "levels/track_builder.h"
@@ -36,11 +34,16 @@
 #include "platform/widgets/slider.h"
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
-#include "presentation/cam_follow.h"
-#include "presentation/framing_camera.h"
-#include "presentation/level_select.h"
-#include "presentation/menu_slide.h"
-#include "programs/car_code.h"
+#include "effects/cam_follow.h"
+#include "effects/framing_camera.h"
+#include "runs/level_select.h"
+#include "effects/menu_slide.h"
+#include "runs/car_code.h"
+#include "presentation/save_problem_notice.h"
+#include "presentation/screens/level_controls.h"
+#include "presentation/screens/main_scene.h"
+#include "presentation/screens/screen.h"
+#include "presentation/screens/widgets.h"
 #include "runs/game_tracker.h"
 #include "runs/level_pack_lock.h"
 #include "simulation/vehicle_controller.h"
@@ -48,7 +51,7 @@
 namespace voltrix {
 namespace {
 
-using app::WidgetInput;
+using screens::WidgetInput;
 
 // --- The level screen, headless ----------------------------------------------------------------
 
@@ -58,20 +61,21 @@ class GameWindow : public ::testing::Test {
     Log::SetStderr(false);
     Log::SetFile({});
     Physics::Install(engine);
-    SceneManager::Register("Level", [](Scene&) {});
-    SceneManager::LoadMain("Level");
   }
   ~GameWindow() override { Time::SetTimeScale(1.0f); }
 
-  /// Composes and opens the screen from the shipped content, and lets the road stand.
+  /// Loads the main scene from the shipped content, goes from the main menu straight to the
+  /// level screen on the stored road, and lets the road stand.
   void Open() {
     const GameContentRead read = LoadGameContent();
     ASSERT_TRUE(read.content) << read.error;
     content = *read.content;
     Time::SetFixedDeltaTime(content.programs.fixedStep);
     Time::SetMaxFixedStepsPerFrame(1000);
-    screen = app::ComposeGameScreen(content);
-    app::OpenGameScreen(screen);
+    screens::RegisterMainScene(content);
+    SceneManager::LoadMain(screens::kMainScene);
+    screen = screens::FindGameScreen();
+    ASSERT_TRUE(screen.screens && screen.screens->Open("level"));
     input = std::make_unique<WidgetInput>(*screen.canvas);
     Settle();
   }
@@ -130,19 +134,46 @@ class GameWindow : public ::testing::Test {
   Engine engine;
   HeadlessDriver driver{engine, 60.0f};
   GameContent content;
-  app::GameScreen screen;
+  screens::GameScreen screen;
   std::unique_ptr<WidgetInput> input;
 };
+
+// A store that cannot be written: the player is told once, the run plays and its result shows.
+TEST_F(GameWindow, StoreThatCannotBeWrittenIsToldOncePerStartAndTheRunStillPlays) {
+  std::ofstream(store.Folder() / "blocker") << "a file where the store's folder should be";
+  PreferenceStore broken(store.Folder() / "blocker" / "prefs.db");
+  ScopedPrefs lent(broken);
+  SaveProblemNotice::ResetShown();
+  Open();
+  const GameObject* notice = Find("SaveNotice");
+  ASSERT_TRUE(notice);
+  EXPECT_TRUE(notice->ActiveInHierarchy());
+  ASSERT_TRUE(Label("SaveNoticeText"));
+  const std::string told = Label("SaveNoticeText")->text;
+  EXPECT_EQ(told.rfind("Progress cannot be saved: preference store " + (store.Folder() / "blocker").string(), 0), 0u)
+      << told;
+  EXPECT_EQ(told.find("NaN"), std::string::npos);
+
+  ComposeFirstRoadSolution();
+  Press("playButton");
+  ASSERT_TRUE(driver.RunUntil([this] { return screen.tracker->awardStepDone || screen.tracker->failed; }, 3000));
+  EXPECT_TRUE(screen.tracker->levelComplete) << screen.tracker->failureReason;
+  EXPECT_TRUE(screen.tracker->completeAward);
+  EXPECT_FALSE(screen.tracker->saveError.empty());
+  // Once per start: gone after its time, and the failed verdict does not bring it back.
+  driver.RunFrames(60 * 8);
+  EXPECT_FALSE(Find("SaveNotice"));
+}
 
 TEST_F(GameWindow, PlayerSolvesTheFirstRoadThroughTheEditorAndRetries) {
   Open();
   ASSERT_EQ(screen.level.builder->selectedPack, 0);
   ASSERT_EQ(screen.level.builder->selectedRoad, 0);
   ComposeFirstRoadSolution();
-  Press("PlayButton");
+  Press("playButton");
   // Editing controls make way for the run's.
-  EXPECT_FALSE(Find("PlayButton"));
-  EXPECT_TRUE(Find("StopButton"));
+  EXPECT_FALSE(Find("playButton"));
+  EXPECT_TRUE(Find("stopSimulationButton"));
   ASSERT_TRUE(driver.RunUntil([this] { return screen.tracker->awardStepDone || screen.tracker->failed; }, 3000));
   EXPECT_TRUE(screen.tracker->levelComplete) << screen.tracker->failureReason;
   EXPECT_EQ(Prefs().GetInt("First DriveComplete"), 1);
@@ -157,13 +188,13 @@ TEST_F(GameWindow, PlayerSolvesTheFirstRoadThroughTheEditorAndRetries) {
   ASSERT_NE(car->engineSource.Get(), nullptr);
   EXPECT_EQ(car->engineSource->Volume(), 0.0f);
 
-  Press("RetryButton");
+  Press("tryAgainButton");
   driver.RunFrames(60);
   EXPECT_TRUE(screen.runner->Enabled());
   EXPECT_FALSE(screen.runner->playProgram);
   EXPECT_EQ(ProgramText(), "0,1,6,0:2,1,2.5,3:");
   EXPECT_FALSE(Find("ResultScreen"));
-  EXPECT_TRUE(Find("PlayButton"));
+  EXPECT_TRUE(Find("playButton"));
   EXPECT_TRUE(Find("AddPanel"));
   // The road stands for editing again and the best records show.
   EXPECT_TRUE(screen.level.builder->trackParent);
@@ -178,7 +209,7 @@ TEST_F(GameWindow, RunCameraFollowsTheCarFromBehindAndReturnsToTheFraming) {
   const glm::quat framed = screen.runCamera->transform().Rotation();
   Press("TimeUp", 4);
   Press("AddButton");
-  Press("PlayButton");
+  Press("playButton");
   ASSERT_TRUE(driver.RunUntil([this] { return screen.runner->playProgram; }, 300));
   driver.RunFrames(90);
   const GameObject* car = screen.runner->currentVehicle.Get();
@@ -191,7 +222,7 @@ TEST_F(GameWindow, RunCameraFollowsTheCarFromBehindAndReturnsToTheFraming) {
   EXPECT_LT(cam.Forward().y, -0.2f);
   const glm::vec3 toCar = glm::normalize(car->transform().Position() - cam.Position());
   EXPECT_GT(glm::dot(toCar, cam.Forward()), 0.95f);
-  Press("StopButton");
+  Press("stopSimulationButton");
   driver.RunFrames(60);
   EXPECT_LT(glm::distance(cam.Position(), screen.level.camera->transform().Position()), 0.01f);
   EXPECT_GT(std::fabs(glm::dot(cam.Rotation(), framed)), 0.9999f);
@@ -400,7 +431,7 @@ TEST_F(GameWindow, LockedPackShowsItsRequirementAndOpensOnceWhenAwardsReachIt) {
 TEST_F(GameWindow, FirstSolveRevealsThreeAwardsHalfASecondApartWithRisingDings) {
   Open();
   ComposeFirstRoadSolution();
-  Press("PlayButton");
+  Press("playButton");
   ASSERT_TRUE(driver.RunUntil([this] { return Find("ResultScreen") != nullptr; }, 3000));
   GameTracker& tracker = *screen.tracker;
   AudioSource* ding = tracker.completeSound.Get();
@@ -416,7 +447,7 @@ TEST_F(GameWindow, FirstSolveRevealsThreeAwardsHalfASecondApartWithRisingDings) 
   const float start = Time::GameTime();
   for (int frame = 0; frame < 300 && !tracker.awardStepDone; ++frame) {
     driver.RunFrames(1);
-    if (!tracker.awardStepDone && Find("NextButton")) nextShownEarly = true;
+    if (!tracker.awardStepDone && Find("nextButton")) nextShownEarly = true;
     for (int i = 0; i < 3; ++i) {
       // The glow over the icon is shown while its pulse runs.
       if (Find(("AwardGlow" + std::to_string(i + 1)).c_str())) glowSeen[i] = true;
@@ -433,7 +464,7 @@ TEST_F(GameWindow, FirstSolveRevealsThreeAwardsHalfASecondApartWithRisingDings) 
   }
   ASSERT_TRUE(tracker.awardStepDone);
   EXPECT_FALSE(nextShownEarly);
-  EXPECT_TRUE(Find("NextButton"));
+  EXPECT_TRUE(Find("nextButton"));
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     ASSERT_GE(lit[i], 0.0f);
@@ -461,16 +492,16 @@ TEST_F(GameWindow, FirstSolveRevealsThreeAwardsHalfASecondApartWithRisingDings) 
   // The editing panels came back in whole before the menus hid them.
   Press("PlayRoadButton");
   driver.RunFrames(2);
-  EXPECT_TRUE(Find("PlayButton"));
+  EXPECT_TRUE(Find("playButton"));
   EXPECT_EQ(Find("ProgramPanel")->transform().LocalPosition(), glm::vec3(12, 156, 0));
 }
 
 TEST_F(GameWindow, SteppingAwayFromTheResultScreenLeavesItAndRunsAgain) {
   Open();
   ComposeFirstRoadSolution();
-  Press("PlayButton");
+  Press("playButton");
   ASSERT_TRUE(driver.RunUntil([this] { return screen.tracker->awardStepDone; }, 3000));
-  Press("NextButton");
+  Press("nextButton");
   Settle();
   EXPECT_EQ(screen.level.builder->selectedRoad, 1);
   // Through the level selection, which shows the new road.
@@ -483,7 +514,7 @@ TEST_F(GameWindow, SteppingAwayFromTheResultScreenLeavesItAndRunsAgain) {
   EXPECT_FALSE(Find("SolutionsMenu"));
   // The new road plays like the first: a one-command program starts a run.
   Press("AddButton");
-  Press("PlayButton");
+  Press("playButton");
   EXPECT_TRUE(driver.RunUntil([this] { return screen.runner->playProgram; }, 300));
 }
 
@@ -502,7 +533,7 @@ TEST_F(GameWindow, AwardsReachingAVehicleThresholdAnnounceTheVehicle) {
   ASSERT_TRUE(Prefs().SetInt("Awards", threshold - 3));
   Open();
   ComposeFirstRoadSolution();
-  Press("PlayButton");
+  Press("playButton");
   ASSERT_TRUE(driver.RunUntil([this] { return screen.tracker->awardStepDone; }, 3000));
   driver.RunFrames(30);
   EXPECT_TRUE(Find("UnlockDisplay"));
@@ -519,7 +550,7 @@ TEST_F(GameWindow, AddingPanelComesBackAfterAFailedRun) {
   // Braking from a standstill never moves the car: the run fails for standing still.
   Press("TypeBrake");
   Press("AddButton");
-  Press("PlayButton");
+  Press("playButton");
   EXPECT_FALSE(Find("AddPanel"));
   ASSERT_TRUE(driver.RunUntil([this] { return screen.tracker->failed; }, 1200));
   EXPECT_TRUE(Find("FailedMessage"));
@@ -527,7 +558,7 @@ TEST_F(GameWindow, AddingPanelComesBackAfterAFailedRun) {
   ASSERT_TRUE(driver.RunUntil([this] { return !screen.runner->playProgram; }, 600));
   driver.RunFrames(2);
   EXPECT_TRUE(Find("AddPanel"));
-  EXPECT_TRUE(Find("PlayButton"));
+  EXPECT_TRUE(Find("playButton"));
   EXPECT_FALSE(Find("EditPanel"));
 }
 
@@ -568,7 +599,7 @@ TEST_F(GameWindow, SolutionOfAnotherCarAsksBeforeItLoads) {
 
 TEST_F(GameWindow, EmptyProgramWarningGoesAwayByItself) {
   Open();
-  Press("PlayButton");
+  Press("playButton");
   EXPECT_TRUE(Find("EmptyProgramWarning"));
   EXPECT_FALSE(screen.runner->startingGame);
   driver.RunFrames(200);
@@ -579,8 +610,8 @@ TEST_F(GameWindow, TimeSliderDragSetsTheCommandTime) {
   Open();
   // The slider carries time × maxTime over its whole width: three quarters of the way is 7.5 s
   // when the range starts at a tenth of its end.
-  const std::vector<app::WidgetBox> boxes = app::LayOut(*screen.canvas);
-  const auto slider = std::find_if(boxes.begin(), boxes.end(), [](const app::WidgetBox& b) {
+  const std::vector<screens::WidgetBox> boxes = screens::LayOut(*screen.canvas);
+  const auto slider = std::find_if(boxes.begin(), boxes.end(), [](const screens::WidgetBox& b) {
     return b.object->name == "TimeSlider" && b.object->transform().Parent()->gameObject().name == "AddPanel";
   });
   ASSERT_NE(slider, boxes.end());
@@ -631,9 +662,9 @@ TEST_F(Widgets, LayOutPlacesChildrenFromTheirParentsAndSkipsHiddenOnes) {
   GameObject* hidden = Element("Hidden", panel, {0, 0}, {10, 10});
   Element("UnderHidden", hidden, {0, 0}, {10, 10});
   hidden->SetActive(false);
-  const std::vector<app::WidgetBox> boxes = app::LayOut(*canvas);
+  const std::vector<screens::WidgetBox> boxes = screens::LayOut(*canvas);
   std::vector<std::string> names;
-  for (const app::WidgetBox& b : boxes) names.push_back(b.object->name);
+  for (const screens::WidgetBox& b : boxes) names.push_back(b.object->name);
   EXPECT_EQ(names, (std::vector<std::string>{"Canvas", "Panel", "Inner", "Centred"}));
   EXPECT_EQ(boxes[2].rect.min, glm::vec2(110, 70));
   EXPECT_EQ(boxes[2].rect.max, glm::vec2(160, 110));
@@ -649,17 +680,17 @@ TEST_F(Widgets, ScrollViewsAndClippingCardsShowWhatTheyHoldOnlyInsideThemselves)
     if (scroll) {
       view->AddComponent<ScrollRect>();
     } else {
-      view->AddComponent<app::ClipChildren>();
+      view->AddComponent<screens::ClipChildren>();
     }
     int clicks = 0;
     Button* below = ButtonAt("Below", view, {0, -30}, {200, 60}, &clicks);
-    const std::vector<app::WidgetBox> boxes = app::LayOut(*canvas);
-    const app::WidgetBox& box = boxes.back();
+    const std::vector<screens::WidgetBox> boxes = screens::LayOut(*canvas);
+    const screens::WidgetBox& box = boxes.back();
     EXPECT_EQ(box.clip.min, glm::vec2(0, 0));
     EXPECT_EQ(box.clip.max, glm::vec2(200, 100));
     // Only its part inside the window reaches the pointer.
-    EXPECT_EQ(app::TargetAt(boxes, {100, 10}).button, below);
-    EXPECT_EQ(app::TargetAt(boxes, {100, -20}).button, nullptr);
+    EXPECT_EQ(screens::TargetAt(boxes, {100, 10}).button, below);
+    EXPECT_EQ(screens::TargetAt(boxes, {100, -20}).button, nullptr);
     view->SetActive(false);
   }
 }
@@ -682,10 +713,10 @@ TEST_F(Widgets, ScaledElementsGrowAboutTheirPivotAndTakeTheirChildrenAlong) {
     grown->transform().SetLocalScale(glm::vec3(c.scale));
     // A child 10 units right of the pivot moves out with the scale.
     Element("Child", grown, {10, 0}, {4, 4});
-    const std::vector<app::WidgetBox> boxes = app::LayOut(*canvas);
+    const std::vector<screens::WidgetBox> boxes = screens::LayOut(*canvas);
     ASSERT_GE(boxes.size(), 2u);
-    const app::WidgetBox& box = boxes[boxes.size() - 2];
-    const app::WidgetBox& child = boxes.back();
+    const screens::WidgetBox& box = boxes[boxes.size() - 2];
+    const screens::WidgetBox& child = boxes.back();
     EXPECT_EQ(box.object, grown);
     EXPECT_EQ(box.rect.min, c.min);
     EXPECT_EQ(box.rect.max, c.max);
@@ -706,7 +737,7 @@ TEST_F(Widgets, TopmostCatcherDecidesWhichButtonThePointerReaches) {
   // A panel drawn over part of it blocks it there; an invisible one does not.
   Element("Cover", canvasObject, {250, 100}, {100, 100})->AddComponent<UiImage>();
   Element("Glass", canvasObject, {100, 150}, {60, 50})->AddComponent<UiImage>()->color.a = 0.0f;
-  const std::vector<app::WidgetBox> boxes = app::LayOut(*canvas);
+  const std::vector<screens::WidgetBox> boxes = screens::LayOut(*canvas);
   struct Case {
     glm::vec2 point;
     bool reaches;
@@ -715,7 +746,7 @@ TEST_F(Widgets, TopmostCatcherDecidesWhichButtonThePointerReaches) {
                         {{110, 160}, true}, {{90, 150}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
-    EXPECT_EQ(app::TargetAt(boxes, c.point).button == under, c.reaches);
+    EXPECT_EQ(screens::TargetAt(boxes, c.point).button == under, c.reaches);
   }
 }
 
@@ -773,13 +804,13 @@ TEST_F(Widgets, HoldersKeepTheirCornerOrFillAsTheCanvasGrows) {
   canvas->sizeDelta = {1600, 900};
   for (const Case& c : cases) {
     GameObject* holder = Element("Holder", canvasObject, {5, 5}, {1280, 720});
-    app::CanvasHolder* pin = holder->AddComponent<app::CanvasHolder>();
+    screens::CanvasHolder* pin = holder->AddComponent<screens::CanvasHolder>();
     pin->anchor = c.anchor;
     pin->Place();
     EXPECT_EQ(glm::vec2(holder->transform().LocalPosition()), c.at) << c.anchor.x << "," << c.anchor.y;
   }
   GameObject* filling = Element("Filling", canvasObject, {5, 5}, {1280, 720});
-  app::CanvasHolder* fill = filling->AddComponent<app::CanvasHolder>();
+  screens::CanvasHolder* fill = filling->AddComponent<screens::CanvasHolder>();
   fill->fill = true;
   fill->Place();
   EXPECT_EQ(filling->GetComponent<RectTransform>()->Size(), glm::vec2(1600, 900));
@@ -793,7 +824,7 @@ TEST(CanvasSize, GrowsAlongTheWindowsLongerSide) {
   const Case cases[] = {{{1280, 720}, {1280, 720}}, {{1920, 1080}, {1280, 720}}, {{1600, 600}, {1920, 720}},
                         {{1280, 1024}, {1280, 1024}}, {{640, 960}, {1280, 1920}}, {{0, 0}, {1280, 720}}};
   for (const Case& c : cases) {
-    const glm::vec2 size = app::CanvasSizeFor({1280, 720}, c.window);
+    const glm::vec2 size = screens::CanvasSizeFor({1280, 720}, c.window);
     EXPECT_NEAR(size.x, c.canvas.x, 1e-3f) << c.window.x << "x" << c.window.y;
     EXPECT_NEAR(size.y, c.canvas.y, 1e-3f) << c.window.x << "x" << c.window.y;
   }
@@ -808,7 +839,7 @@ TEST(CanvasView, FitsTheCanvasInsideAnyWindowAndMapsBothWays) {
   const Case cases[] = {{{1280, 720}, 1.0f, {0, 0}}, {{640, 360}, 0.5f, {0, 0}},
                         {{1280, 1024}, 1.0f, {0, 152}}, {{2560, 720}, 1.0f, {640, 0}}};
   for (const Case& c : cases) {
-    app::CanvasView view;
+    screens::CanvasView view;
     view.windowSize = c.window;
     EXPECT_FLOAT_EQ(view.Scale(), c.scale);
     EXPECT_EQ(view.Offset(), c.offset);
@@ -823,7 +854,7 @@ TEST(CanvasView, FitsTheCanvasInsideAnyWindowAndMapsBothWays) {
 TEST(Markup, ColourTagsSplitTextIntoRuns) {
   const glm::vec4 base(1, 1, 1, 0.5f);
   const glm::vec4 gold(1.0f, 208.0f / 255.0f, 56.0f / 255.0f, 0.5f);
-  const std::vector<app::TextRun> runs = app::ParseMarkup("Beat a time of <color=#FFD038>12.00s</color>!", base);
+  const std::vector<screens::TextRun> runs = screens::ParseMarkup("Beat a time of <color=#FFD038>12.00s</color>!", base);
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[0].text, "Beat a time of ");
   EXPECT_EQ(runs[0].color, base);
@@ -840,11 +871,11 @@ TEST(Markup, ColourTagsSplitTextIntoRuns) {
                         {"a</color>b", "a</color>b"}, {"<color=#00ff00>x", "x"}, {"", ""}};
   for (const Case& c : cases) {
     std::string shown;
-    for (const app::TextRun& run : app::ParseMarkup(c.text, base)) shown += run.text;
+    for (const screens::TextRun& run : screens::ParseMarkup(c.text, base)) shown += run.text;
     EXPECT_EQ(shown, c.shown) << c.text;
   }
   // Nested colours come back to the outer one.
-  const std::vector<app::TextRun> nested = app::ParseMarkup("<color=#FF0000>a<color=#0000FF>b</color>c</color>", base);
+  const std::vector<screens::TextRun> nested = screens::ParseMarkup("<color=#FF0000>a<color=#0000FF>b</color>c</color>", base);
   ASSERT_EQ(nested.size(), 3u);
   EXPECT_EQ(nested[0].color, nested[2].color);
   EXPECT_EQ(nested[1].color, glm::vec4(0, 0, 1, 0.5f));
@@ -855,14 +886,17 @@ TEST(Markup, ColourTagsSplitTextIntoRuns) {
 TEST(Script, ReadsEveryEventInFrameOrder) {
   const app::ScriptRead read = app::ParseScript(
       "# a comment\n"
-      "30 press PlayButton   # trailing comment\n"
+      "30 press playButton   # trailing comment\n"
       "\n"
       "10 click 100.5 200\n"
       "30 shot out.png\n"
       "20 wheel 5 6 -2\n"
-      "40 key Shift+N\n");
+      "40 key Shift+N\n"
+      "50 press   Play  this road\n"
+      "60 key F11\n"
+      "60 dump screen.json\n");
   ASSERT_TRUE(read.Ok()) << read.error;
-  ASSERT_EQ(read.events.size(), 5u);
+  ASSERT_EQ(read.events.size(), 8u);
   using Kind = app::ScriptEvent::Kind;
   EXPECT_EQ(read.events[0].kind, Kind::Click);
   EXPECT_EQ(read.events[0].pixel, glm::vec2(100.5f, 200));
@@ -870,10 +904,19 @@ TEST(Script, ReadsEveryEventInFrameOrder) {
   EXPECT_FLOAT_EQ(read.events[1].turns, -2.0f);
   // Same frame: file order.
   EXPECT_EQ(read.events[2].kind, Kind::Press);
-  EXPECT_EQ(read.events[2].text, "PlayButton");
+  EXPECT_EQ(read.events[2].text, "playButton");
   EXPECT_EQ(read.events[3].kind, Kind::Shot);
   EXPECT_EQ(read.events[4].key, app::KeyAction::NextPack);
-  EXPECT_EQ(app::LastScriptFrame(read.events), 40);
+  // A caption with spaces is the rest of the line.
+  EXPECT_EQ(read.events[5].text, "Play this road");
+  EXPECT_EQ(read.events[5].line, 8);
+  // Any other key by its SDL name, as the keyboard sends it.
+  EXPECT_EQ(read.events[6].kind, Kind::Key);
+  EXPECT_FALSE(read.events[6].key);
+  EXPECT_EQ(read.events[6].keyCode, SDLK_F11);
+  EXPECT_EQ(read.events[7].kind, Kind::Dump);
+  EXPECT_EQ(read.events[7].text, "screen.json");
+  EXPECT_EQ(app::LastScriptFrame(read.events), 60);
 }
 
 TEST(Script, NamesTheLineThatIsWrong) {
@@ -889,8 +932,10 @@ TEST(Script, NamesTheLineThatIsWrong) {
       {"5 click 1", "line 1: click takes 2 values"},
       {"5 click 1 y", "line 1: click needs pixel numbers"},
       {"5 wheel 1 2 up", "line 1: wheel needs a number of turns"},
-      {"5 key Q", "line 1: unknown key \"Q\""},
+      {"5 key Qq", "line 1: unknown key \"Qq\""},
       {"5 shot a.png b.png", "line 1: shot takes 1 value"},
+      {"5 dump", "line 1: dump takes 1 value"},
+      {"5 press", "line 1: press takes a button's name or caption"},
   };
   for (const Case& c : cases) {
     const app::ScriptRead read = app::ParseScript(c.text);
@@ -946,7 +991,8 @@ TEST_F(GameExecutable, BrokenContentRefusesToStartNamingFileAndField) {
     const std::filesystem::path content = ContentCopy();
     Replace(content / c.file, c.from, c.to);
     const test::Outcome o = Game({"--content", content.string(), "--frames", "1"});
-    EXPECT_EQ(o.exitCode, 2);
+    // Broken content is a failure, as in voltrix-sim: exit 1, not a bad argument.
+    EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(test::Lines(o.err), 1) << o.err;
     EXPECT_EQ(o.err.rfind("voltrix: ", 0), 0u) << o.err;
     EXPECT_NE(o.err.find(c.file), std::string::npos) << o.err;
@@ -957,7 +1003,7 @@ TEST_F(GameExecutable, BrokenContentRefusesToStartNamingFileAndField) {
 }
 
 TEST_F(GameExecutable, BadScriptRefusesToStartNamingItsLine) {
-  std::ofstream(Path("script.txt")) << "10 press PlayButton\n20 dance\n";
+  std::ofstream(Path("script.txt")) << "10 press playButton\n20 dance\n";
   const test::Outcome o = Game({"--script", Path("script.txt")});
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(test::Lines(o.err), 1) << o.err;
@@ -965,15 +1011,23 @@ TEST_F(GameExecutable, BadScriptRefusesToStartNamingItsLine) {
   const test::Outcome missing = Game({"--script", Path("none.txt")});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
+  // A folder is refused as what it is, not played as an empty script.
+  const test::Outcome folderScript = Game({"--script", folder.string()});
+  EXPECT_EQ(folderScript.exitCode, 2);
+  EXPECT_NE(folderScript.err.find("is a folder"), std::string::npos) << folderScript.err;
 }
 
 TEST_F(GameExecutable, ScriptedPlayPicturesTheScreensAsShown) {
   if (!Window::DisplayAvailable())
     GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
-  // The editor, then play pressed with no program: the warning covers the middle of the screen.
-  std::ofstream(Path("script.txt")) << "4 shot " << Path("editing.png") << "\n"
-                                    << "5 press PlayButton\n"
-                                    << "7 shot " << Path("warning.png") << "\n";
+  // From the main menu through the first pack's level selection to the editor, then play
+  // pressed with no program: the warning covers the middle of the screen.
+  std::ofstream(Path("script.txt")) << "2 press Play\n"
+                                    << "3 press PackButton1\n"
+                                    << "4 press Play this road\n"
+                                    << "6 shot " << Path("editing.png") << "\n"
+                                    << "7 press playButton\n"
+                                    << "9 shot " << Path("warning.png") << "\n";
   const test::Outcome o = Game({"--script", Path("script.txt"), "--fps", "120", "--quality", "Low"});
   ASSERT_EQ(o.exitCode, 0) << o.err;
   Image editing, warning;
@@ -993,7 +1047,8 @@ TEST_F(GameExecutable, ScriptedPlayPicturesTheScreensAsShown) {
 TEST_F(GameExecutable, ScriptedMenusPictureTheLevelSelectionAndALockedPack) {
   if (!Window::DisplayAvailable())
     GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
-  std::ofstream(Path("script.txt")) << "4 press RoadsButton\n"
+  std::ofstream(Path("script.txt")) << "2 press Play\n"
+                                    << "4 press PackButton1\n"
                                     << "30 shot " << Path("select.png") << "\n"
                                     << "31 press PacksButton\n"
                                     << "40 shot " << Path("packs.png") << "\n";

@@ -1,4 +1,5 @@
 // voltrix-sim run from the outside: its arguments, exit codes, and the JSON of a real run.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,8 +44,12 @@ TEST_F(SimRun, BadArgumentsGiveOneLineAndExitCodeTwo) {
       {{"--pack", "Pack1", "--road", "0", "--vehicle", "Cruiser", "--program", "0,1,1,0:", "--time-scale", "0"},
        "--time-scale"},
       {{"--pack", "Pack1", "--road", "0", "--vehicle", "Cruiser", "--program-file", Path("program.txt"), "--prefs",
-        "/proc/no/such/prefs.db"},
-       "/proc/no/such/prefs.db"},
+        folder.string()},
+       "is a folder"},
+      {{"--pack", "Pack1", "--road", "0", "--vehicle", "Cruiser", "--program-file", folder.string()}, "is a folder"},
+      {{"--pack", "Pack1", "--road", "0", "--vehicle", "Cruiser", "--program-file", "/dev/null"},
+       "not a regular file"},
+      {{"--pack", "Pack1", "--road", "0", "--vehicle", "Cruiser", "--bogus"}, "--bogus is not an option"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
@@ -54,6 +59,28 @@ TEST_F(SimRun, BadArgumentsGiveOneLineAndExitCodeTwo) {
     EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
     EXPECT_TRUE(o.out.empty()) << o.out;
   }
+}
+
+// A store that cannot be written does not stop the run, but the run says the progress is lost:
+// its JSON has "saved": false, and one line names the store and why, with exit code 1.
+TEST_F(SimRun, StoreThatCannotBeWrittenPlaysTheRunAndSaysItWasNotSaved) {
+  std::ofstream(Path("blocker")) << "a file where the store's folder should be";
+  for (const std::string& store : {Path("blocker") + "/prefs.db", std::string("/proc/no/such/prefs.db")}) {
+    SCOPED_TRACE(store);
+    std::vector<std::string> args = kFirstDrive;
+    args.insert(args.end(), {"--prefs", store});
+    const RunOutcome o = Run(args);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.out.find("\"outcome\": \"complete\""), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\"saved\": false"), std::string::npos) << o.out;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(o.err.rfind("voltrix-sim: progress not saved: preference store " + store, 0), 0u) << o.err;
+  }
+  std::vector<std::string> args = kFirstDrive;
+  args.insert(args.end(), {"--prefs", Path("prefs.db")});
+  const RunOutcome saved = Run(args);
+  EXPECT_EQ(saved.exitCode, 0) << saved.err;
+  EXPECT_NE(saved.out.find("\"saved\": true"), std::string::npos) << saved.out;
 }
 
 TEST_F(SimRun, RealRunPrintsOneJsonObjectWithItsOutcomeAndAwards) {

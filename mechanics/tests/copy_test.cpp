@@ -13,7 +13,6 @@
 #include "platform/audio/audio_source.h"
 #include "platform/physics/joint.h"
 #include "platform/render/mesh_renderer.h"
-#include "programs/car_code.h"
 #include "simulation/tests/car_fixture.h"
 
 namespace voltrix::test {
@@ -56,7 +55,7 @@ TEST_F(Copies, MechanismReferencesFollowTheCopy) {
   lift->thisBody = body;
   lift->forceZone = box;
   lift->source = motor;
-  lift->carCode = outside->AddComponent<CarCode>();
+  lift->carCode = outside->AddComponent<AudioSource>();
   lift->targetName = "Top";
   lift->moveSpeed = 3.0f;
   ElevatorStopper* stop = effect->AddComponent<ElevatorStopper>();

@@ -5,10 +5,12 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_clip.h"
@@ -33,10 +35,33 @@ struct Device {
   bool warnedNoDevice = false;
 };
 
+// Sound belongs to one thread: the first that opens a device or sets the volume (the game's
+// main thread). Engines on other threads (the server's verification workers) see a device that
+// is never opened, so they play nothing and never touch the sound thread's sources.
+std::atomic<std::thread::id> g_soundThread{};
+
 // Never destroyed: clips held by static objects may outlive any destructor order.
-Device& D() {
+Device& Shared() {
   static Device* device = new Device;
   return *device;
+}
+
+Device& Silent() {
+  static Device* device = new Device;
+  return *device;
+}
+
+Device& D() {
+  return g_soundThread.load() == std::this_thread::get_id() ? Shared() : Silent();
+}
+
+// The device for a thread that means to open or change it: the sound thread's, claimed by the
+// first caller; a different thread gets the silent one and changes nothing that others read.
+Device* Claim() {
+  std::thread::id none{};
+  const std::thread::id self = std::this_thread::get_id();
+  if (g_soundThread.compare_exchange_strong(none, self) || none == self) return &Shared();
+  return nullptr;
 }
 
 bool MakeContext(Device& d, const ALCint* attributes) {
@@ -145,7 +170,9 @@ void ForgetClip(std::uint64_t serial) {
 }  // namespace audio_detail
 
 bool Audio::Open(const std::string& deviceName) {
-  Device& d = D();
+  Device* claimed = Claim();
+  if (!claimed) return false;
+  Device& d = *claimed;
   if (d.context) return true;
   d.device = alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str());
   if (d.device && MakeContext(d, nullptr)) {
@@ -164,7 +191,9 @@ bool Audio::Open(const std::string& deviceName) {
 bool Audio::OpenLoopback(int sampleRate) {
   assert(sampleRate > 0 && "a loopback device needs a positive sample rate");
   Close();
-  Device& d = D();
+  Device* claimed = Claim();
+  if (!claimed) return false;
+  Device& d = *claimed;
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
   auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
       alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
@@ -218,7 +247,9 @@ void Audio::Close() {
 bool Audio::IsOpen() { return audio_detail::DeviceOpen(); }
 
 void Audio::SetGlobalVolume(float volume) {
-  Device& d = D();
+  Device* claimed = Claim();
+  if (!claimed) return;
+  Device& d = *claimed;
   d.globalVolume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
   if (d.context) alListenerf(AL_GAIN, d.globalVolume);
 }

@@ -1,12 +1,14 @@
 #include "platform/audio/audio_clip.h"
 
+#include <atomic>
 #include <cassert>
 
 #include "platform/audio/audio_backend.h"
 
 namespace voltrix {
 namespace {
-std::uint64_t nextSerial = 1;
+// Clips are made on every engine's thread (the server verifies runs on several).
+std::atomic<std::uint64_t> nextSerial{1};
 }  // namespace
 
 AudioClip::AudioClip(std::string name, int sampleRate, std::vector<float> samples)

@@ -8,7 +8,8 @@
 namespace voltrix {
 
 namespace {
-Engine* g_engine = nullptr;
+// One engine per thread: the server verifies runs on several threads, each with its own.
+thread_local Engine* g_engine = nullptr;
 }  // namespace
 
 Engine::Engine() {

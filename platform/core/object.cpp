@@ -4,7 +4,7 @@ namespace voltrix {
 
 namespace {
 std::uint32_t NextGeneration() {
-  static std::uint32_t last = 0;
+  thread_local std::uint32_t last = 0;
   // Generation 0 is reserved for "no object"; skip it on wrap-around.
   if (++last == 0) ++last;
   return last;

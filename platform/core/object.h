@@ -31,9 +31,9 @@ class ObjectRegistry {
     const Slot& slot = slots[id.index];
     return slot.generation == id.generation ? slot.object : nullptr;
   }
-  /// The registry that handles resolve against (the running engine's).
+  /// The registry that handles resolve against (the running engine's on this thread).
   static ObjectRegistry*& Current() {
-    static ObjectRegistry* current = nullptr;
+    thread_local ObjectRegistry* current = nullptr;
     return current;
   }
 

@@ -81,7 +81,7 @@ class Transform final : public Component {
   friend class Engine;
   friend struct Lifecycle;
   void Touch() { changeStamp = ++lastChangeStamp; }
-  static inline std::uint64_t lastChangeStamp = 0;
+  static inline thread_local std::uint64_t lastChangeStamp = 0;
   void DetachFromParent();
 
   glm::vec3 localPosition{0.0f};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <mutex>
 
 #include "platform/core/engine.h"
 #include "platform/physics/world_internal.h"
@@ -29,8 +30,9 @@ struct Registry {
   std::vector<RootWatch> roots;
 };
 
+// Per thread, as the engine it belongs to.
 Registry& Reg() {
-  static Registry registry;
+  thread_local Registry registry;
   return registry;
 }
 
@@ -124,7 +126,7 @@ void CheckSceneMoves() {
 bool LayersCollide(int a, int b) { return (Reg().layerMatrix[a] >> b) & 1u; }
 
 std::vector<PhysicsWorld*>& Worlds() {
-  static std::vector<PhysicsWorld*> worlds;
+  thread_local std::vector<PhysicsWorld*> worlds;
   return worlds;
 }
 
@@ -172,10 +174,14 @@ void Physics::Install(Engine& engine) {
   reg.autoSimulation = true;
   reg.layerMatrix.fill(0xFFFFFFFFu);
   reg.roots.clear();
-  // Process-wide Bullet hooks: set once, they read everything they need from the objects.
-  gContactAddedCallback = &AdjustInternalEdges;
-  gCalculateCombinedFrictionCallback = &AverageFriction;
-  gCalculateCombinedRestitutionCallback = &AverageRestitution;
+  // Process-wide Bullet hooks: set once for every thread's engine, they read everything they
+  // need from the objects.
+  static std::once_flag hooks;
+  std::call_once(hooks, [] {
+    gContactAddedCallback = &AdjustInternalEdges;
+    gCalculateCombinedFrictionCallback = &AverageFriction;
+    gCalculateCombinedRestitutionCallback = &AverageRestitution;
+  });
   SceneManager::SetWorldFactory([](Scene& scene) -> std::unique_ptr<SceneWorld> {
     return std::make_unique<PhysicsWorld>(scene);
   });

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
@@ -296,8 +297,17 @@ struct PreferenceStore::Impl {
   // something works again, so a game writing every frame does not flood the log.
   bool failing = false;
   Statement get, set, remove, removeAll;
+  // Open changes (nested ones count), whether the current one has failed, and why.
+  int changeDepth = 0;
+  bool changeFailed = false;
+  std::string changeError;
+  // The first thing that was not saved, for SaveProblem.
+  std::string saveProblem;
+  // Why the file could not be used, when the store lives in memory.
+  std::string unavailable;
 
   ~Impl() {
+    Rollback();
     // Statements first: a database with live statements does not close.
     get = Statement();
     set = Statement();
@@ -342,6 +352,8 @@ struct PreferenceStore::Impl {
   }
 
   void UseMemory(const std::string& reason) {
+    unavailable = Problem("cannot be used (" + reason + ")");
+    NoteProblem(unavailable);
     Log::Warning("Preference store " + file.string() + " cannot be used (" + reason +
                  "); keeping preferences in memory only, so they will be lost when the game quits");
     persistent = false;
@@ -362,13 +374,63 @@ struct PreferenceStore::Impl {
 
   void Succeeded() { failing = false; }
 
-  void Failed(const char* action, std::string_view key, int code) {
-    if (failing) return;
-    failing = true;
-    std::string message = "Preference store " + file.string() + " could not " + action;
+  // "preference store <file> <what>": the one form every failure is reported in.
+  std::string Problem(const std::string& what) const { return "preference store " + file.string() + " " + what; }
+
+  void NoteProblem(const std::string& problem) {
+    if (saveProblem.empty()) saveProblem = problem;
+  }
+
+  // Logs a failed read or write (once until something works again) and gives its sentence.
+  std::string Failed(const char* action, std::string_view key, int code) {
+    std::string message = Problem(std::string("could not ") + action);
     if (!key.empty()) message += " \"" + std::string(key) + "\"";
     message += " (" + Reason(db, code) + ")";
-    Log::Error(message);
+    if (!failing) {
+      failing = true;
+      Log::Error(message);
+    }
+    return message;
+  }
+
+  // A write of an open change failed: the whole change will be rolled back.
+  void FailChange(const std::string& message) {
+    if (changeFailed) return;
+    changeFailed = true;
+    changeError = message;
+  }
+
+  bool InTransaction() const { return db != nullptr && sqlite3_get_autocommit(db) == 0; }
+
+  void Rollback() {
+    if (InTransaction()) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+
+  void Begin() {
+    changeFailed = false;
+    changeError.clear();
+    if (db == nullptr) return FailChange(Problem("cannot be opened"));
+    const int code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) FailChange(Failed("start a change", {}, code));
+  }
+
+  StoreResult Finish() {
+    if (changeFailed) {
+      Rollback();
+      NoteProblem(changeError);
+      return {false, changeError};
+    }
+    const int code = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+      // A commit that did not happen is undone whole, never left half open.
+      const std::string message = Failed("save a change", {}, code);
+      Rollback();
+      NoteProblem(message);
+      return {false, message};
+    }
+    if (!persistent) return {false, unavailable};
+    Succeeded();
+    return {};
   }
 
   // Runs `read` on the row of `key` if it holds `kind`; false when it does not.
@@ -397,12 +459,16 @@ struct PreferenceStore::Impl {
   template <typename Bind>
   bool Write(Statement& which, const char* action, std::string_view key, Bind bind) {
     if (which.get() == nullptr) return false;
+    // A failed change writes nothing more: it is rolled back whole at its end.
+    if (changeDepth > 0 && changeFailed) return false;
     sqlite3_stmt* statement = which.get();
     ResetOnExit reset(statement);
     int code = bind(statement);
     if (code == SQLITE_OK) code = sqlite3_step(statement);
     if (code != SQLITE_DONE) {
-      Failed(action, key, code);
+      const std::string message = Failed(action, key, code);
+      if (changeDepth > 0) FailChange(message);
+      else NoteProblem(message);
       return false;
     }
     Succeeded();
@@ -471,6 +537,13 @@ std::string PreferenceStore::GetString(std::string_view key, std::string_view de
   return result;
 }
 
+float PreferenceStore::GetRecordFloat(std::string_view key) const {
+  const float value = GetFloat(key);
+  return std::isfinite(value) && value > 0.0f ? value : 0.0f;
+}
+
+int PreferenceStore::GetRecordInt(std::string_view key) const { return std::max(GetInt(key), 0); }
+
 bool PreferenceStore::HasKey(std::string_view key) const {
   assert(impl && "using a preference store that was moved from");
   return impl->Find(key, -1, [](sqlite3_stmt*) {});
@@ -506,6 +579,45 @@ bool PreferenceStore::DeleteAll() {
   assert(impl && "using a preference store that was moved from");
   return impl->Write(impl->removeAll, "delete every key", {},
                      [](sqlite3_stmt*) { return SQLITE_OK; });
+}
+
+PreferenceChange PreferenceStore::BeginChange() {
+  assert(impl && "using a preference store that was moved from");
+  if (impl->changeDepth++ == 0) impl->Begin();
+  return PreferenceChange(this);
+}
+
+std::string PreferenceStore::SaveProblem() const {
+  assert(impl && "using a preference store that was moved from");
+  return impl->saveProblem;
+}
+
+PreferenceChange::PreferenceChange(PreferenceChange&& other) noexcept
+    : store(std::exchange(other.store, nullptr)) {}
+
+PreferenceChange::~PreferenceChange() {
+  if (store == nullptr || !store->impl) return;
+  PreferenceStore::Impl& s = *store->impl;
+  if (--s.changeDepth == 0) {
+    s.Rollback();
+  } else {
+    // Its writes are already inside the outer change, which must not keep half of this one.
+    s.FailChange(s.Problem("dropped a change without saving it"));
+  }
+}
+
+StoreResult PreferenceChange::Commit() {
+  assert(store && "committing a change twice");
+  PreferenceStore::Impl& s = *std::exchange(store, nullptr)->impl;
+  if (--s.changeDepth > 0) return s.changeFailed ? StoreResult{false, s.changeError} : StoreResult{};
+  return s.Finish();
+}
+
+int CappedAdd(int value, int add) {
+  int sum = 0;
+  if (__builtin_add_overflow(value, add, &sum))
+    return add > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+  return sum;
 }
 
 bool PreferenceStore::IsPersistent() const {

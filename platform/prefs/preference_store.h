@@ -21,6 +21,11 @@
 // a file without permission, a lock held for too long), the store keeps values in memory for this
 // run only, says so once in the log, and its writes return false; the game goes on.
 //
+// All or nothing: BeginChange opens one transaction over several keys. While it is open every
+// Set and Delete of the store (whoever calls it) joins it, reads see its writes, and nothing of
+// it reaches the file until Commit; a change that fails, is never committed, or is cut off by a
+// kill leaves the store exactly as it was before. Changes nest: only the outermost one commits.
+//
 // One thread at a time.
 #include <filesystem>
 #include <memory>
@@ -28,6 +33,38 @@
 #include <string_view>
 
 namespace voltrix {
+
+/// Whether changes reached the file, and if not, why.
+struct [[nodiscard]] StoreResult {
+  bool saved = true;
+  /// One sentence naming the store file and the reason; empty when saved.
+  std::string error;
+  explicit operator bool() const { return saved; }
+};
+
+class PreferenceStore;
+
+/// An open all-or-nothing change of a store (see BeginChange). Rolled back when it goes
+/// without a Commit.
+class [[nodiscard]] PreferenceChange {
+ public:
+  ~PreferenceChange();
+  PreferenceChange(PreferenceChange&& other) noexcept;
+  PreferenceChange& operator=(PreferenceChange&&) = delete;
+  PreferenceChange(const PreferenceChange&) = delete;
+
+  /// Makes every write since BeginChange durable at once. For a change inside another, only
+  /// reports what has failed so far; the outermost Commit decides. Once per change.
+  StoreResult Commit();
+
+ private:
+  friend class PreferenceStore;
+  explicit PreferenceChange(PreferenceStore* store) : store(store) {}
+  PreferenceStore* store;
+};
+
+/// `value` + `add`, stopping at the int range's ends instead of wrapping: for counters.
+int CappedAdd(int value, int add);
 
 /// A preference store on one file (or, when the file cannot be used, in memory).
 class PreferenceStore {
@@ -49,6 +86,12 @@ class PreferenceStore {
   float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
   /// The string stored under `key`, or `defaultValue` when missing or of another type.
   std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+  /// For records that only a real result can set (a best time, a least count): the float under
+  /// `key` when it is finite and above 0, else 0, the "none yet" of such a record. A NaN (stored
+  /// as NULL), an infinity, zero or a negative value reads as none.
+  float GetRecordFloat(std::string_view key) const;
+  /// As GetRecordFloat for ints: the int under `key` when above 0, else 0.
+  int GetRecordInt(std::string_view key) const;
   /// True when `key` holds a value of any type.
   bool HasKey(std::string_view key) const;
 
@@ -65,12 +108,20 @@ class PreferenceStore {
   /// Removes every key at once. True when the removal is durably in the file.
   [[nodiscard]] bool DeleteAll();
 
+  /// Opens an all-or-nothing change: every write until its Commit lands together or not at all.
+  PreferenceChange BeginChange();
+
+  /// The first reason since the store was opened why something was not saved (the file could
+  /// not be used, a write or a change failed), naming the file; empty while all was saved.
+  std::string SaveProblem() const;
+
   /// True when values live in the file; false when the store fell back to memory for this run.
   bool IsPersistent() const;
   /// The file the store was asked to use.
   const std::filesystem::path& File() const;
 
  private:
+  friend class PreferenceChange;
   struct Impl;
   std::unique_ptr<Impl> impl;
 };

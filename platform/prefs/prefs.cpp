@@ -6,12 +6,13 @@ namespace voltrix {
 namespace {
 
 std::unique_ptr<PreferenceStore>& Owned() {
-  static std::unique_ptr<PreferenceStore> owned;
+  // Per thread, as the engine whose components read it.
+  thread_local std::unique_ptr<PreferenceStore> owned;
   return owned;
 }
 
 PreferenceStore*& Lent() {
-  static PreferenceStore* lent = nullptr;
+  thread_local PreferenceStore* lent = nullptr;
   return lent;
 }
 

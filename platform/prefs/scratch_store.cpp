@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <system_error>
 
 namespace voltrix {
 
 ScratchStore::ScratchStore(const std::string& purpose) {
-  static int counter = 0;
+  // Shared by every thread, so two threads' scratch stores never share a folder.
+  static std::atomic<int> counter{0};
   folder = std::filesystem::temp_directory_path() /
            ("voltrix-" + purpose + "-" + std::to_string(::getpid()) + "-" +
             std::to_string(counter++));

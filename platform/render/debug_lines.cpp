@@ -9,7 +9,7 @@ namespace voltrix {
 
 namespace {
 std::vector<DebugLine>& Lines() {
-  static std::vector<DebugLine> lines;
+  thread_local std::vector<DebugLine> lines;
   return lines;
 }
 }  // namespace

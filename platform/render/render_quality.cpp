@@ -15,7 +15,7 @@ const std::vector<RenderQuality>& QualitySettings::Presets() {
 
 namespace {
 RenderQuality& Active() {
-  static RenderQuality active = QualitySettings::Presets().back();
+  thread_local RenderQuality active = QualitySettings::Presets().back();
   return active;
 }
 }  // namespace

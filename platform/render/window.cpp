@@ -95,6 +95,7 @@ WindowResult Window::Open(const WindowOptions& options) {
   window->context = context;
   window->fullscreen = options.fullscreen;
   window->escapeQuits = options.escapeQuits;
+  window->f11Fullscreen = options.f11Fullscreen;
   window->MakeCurrent();
   PinGlDriver();
   if (epoxy_gl_version() < 33) {
@@ -126,6 +127,7 @@ bool Window::PollEvents() {
         break;
       case SDL_KEYDOWN:
         if (escapeQuits && event.key.keysym.sym == SDLK_ESCAPE) quitRequested = true;
+        if (f11Fullscreen && event.key.keysym.sym == SDLK_F11 && !event.key.repeat) SetFullscreen(!fullscreen);
         break;
       default:
         break;

@@ -22,6 +22,7 @@ struct WindowOptions {
   bool hidden = false;  ///< never shown: an offscreen context
   bool vsync = true;
   bool escapeQuits = true;  ///< the Escape key asks to close, like the close button
+  bool f11Fullscreen = true;  ///< F11 switches between the window and full screen
 };
 
 class Window;
@@ -53,6 +54,7 @@ class Window {
   void Swap();
   /// Waits for the display's refresh on Swap; false when the driver cannot (one warning).
   bool SetVsync(bool on);
+  /// Full screen at the desktop's resolution, or back to the window as it was.
   void SetFullscreen(bool on);
   bool Fullscreen() const { return fullscreen; }
   /// Makes this window's context current on this thread.
@@ -69,6 +71,7 @@ class Window {
   bool quitRequested = false;
   bool fullscreen = false;
   bool escapeQuits = true;
+  bool f11Fullscreen = true;
   std::function<void(const SDL_Event&)> listener;
 };
 

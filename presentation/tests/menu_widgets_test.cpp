@@ -3,8 +3,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
 #include "presentation/button_text.h"
-#include "presentation/menu_slide.h"
-#include "presentation/pulse_ui.h"
+#include "effects/menu_slide.h"
+#include "effects/pulse_ui.h"
 
 namespace voltrix {
 namespace {

@@ -2,7 +2,7 @@
 #include "platform/widgets/button.h"
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
-#include "presentation/pulse_ui.h"
+#include "effects/pulse_ui.h"
 #include "runs/awards_display.h"
 #include "runs/button_lock.h"
 #include "runs/tests/menu_fixture.h"

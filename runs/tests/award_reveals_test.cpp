@@ -8,8 +8,8 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/widgets/ui_image.h"
-#include "presentation/level_select.h"
-#include "presentation/pulse_ui.h"
+#include "runs/level_select.h"
+#include "effects/pulse_ui.h"
 
 namespace voltrix::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
-#include "presentation/pulse_ui.h"
+#include "effects/pulse_ui.h"
 #include "runs/tests/menu_fixture.h"
 
 namespace voltrix::test {

@@ -2,7 +2,7 @@
 // pack and total counts, the saved solution and the vehicle unlocks.
 #include "runs/tests/tracker_fixture.h"
 
-#include "presentation/menu_slide.h"
+#include "effects/menu_slide.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix::test {

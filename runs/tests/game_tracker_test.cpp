@@ -1,4 +1,4 @@
-#include "programs/tests/level_screen.h"
+#include "runs/tests/level_screen.h"
 
 namespace voltrix::test {
 namespace {

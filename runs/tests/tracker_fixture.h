@@ -22,7 +22,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/util/log.h"
 #include "platform/widgets/text.h"
-#include "programs/car_code.h"
+#include "runs/car_code.h"
 #include "runs/game_tracker.h"
 
 namespace voltrix::test {

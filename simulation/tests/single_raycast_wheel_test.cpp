@@ -1,8 +1,7 @@
 // The single ray-cast wheel: one wheel holding up a level body, stepped by its runner.
 #include "car_fixture.h"
 #include "platform/core/headless.h"
-#include "programs/car_code.h"
-#include "programs/vehicle_script_runner.h"
+#include "simulation/vehicle_script_runner.h"
 #include "simulation/single_raycast_wheel.h"
 
 namespace voltrix::test {
@@ -61,10 +60,19 @@ class OpponentRunner final : public Component, public VehicleScriptRunner {
   void AddVehicleScript(Component* script) override { scripts.push_back(script); }
 };
 
+// Stands in for the player's runner, which also steps the road's scripts.
+class PlayerRunner final : public Component, public VehicleScriptRunner, public LevelScriptRunner {
+ public:
+  VOLTRIX_COMPONENT(PlayerRunner)
+  std::vector<Component*> extraVehicleScripts;
+  void AddVehicleScript(Component* script) override { extraVehicleScripts.push_back(script); }
+  void AddPhysics(Component*) override {}
+};
+
 TEST_F(SingleWheel, JoinsTheRunnerOfItsOwnWorld) {
   GameObject* player = GameObject::Create("CarCode");
   player->tag = "CarCode";
-  CarCode* playerRunner = player->AddComponent<CarCode>();
+  PlayerRunner* playerRunner = player->AddComponent<PlayerRunner>();
   GameObject* opponent = GameObject::Create("Opponent");
   opponent->tag = "MultiplayerCar";
   OpponentRunner* opponentRunner = opponent->AddComponent<OpponentRunner>();

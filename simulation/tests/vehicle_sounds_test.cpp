@@ -4,12 +4,17 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/headless.h"
-#include "programs/car_code.h"
 #include "simulation/vehicle_controller.h"
 #include "simulation/vehicle_sounds.h"
 
 namespace voltrix {
 namespace {
+
+// The runner of a car: all the sounds ask of it is whether it is still switched on.
+class RunnerStandIn final : public Component {
+ public:
+  VOLTRIX_COMPONENT(RunnerStandIn)
+};
 
 // A controller whose wheel results are written by hand, heard by both sound components.
 class VehicleSoundsTest : public ::testing::Test {
@@ -100,7 +105,7 @@ TEST_F(VehicleSoundsTest, LeavingTheGroundLetsTheRevsFallAtFullThrottle) {
 }
 
 TEST_F(VehicleSoundsTest, TheRunEndingSilencesEngineAndTyresAtOnce) {
-  CarCode* runner = GameObject::Create("Runner")->AddComponent<CarCode>();
+  Component* runner = GameObject::Create("Runner")->AddComponent<RunnerStandIn>();
   engine->carCode = runner;
   skid->carCode = runner;
   Drive(true, 1.0f, 10.0f);
@@ -118,7 +123,7 @@ TEST_F(VehicleSoundsTest, TheRunEndingSilencesEngineAndTyresAtOnce) {
 }
 
 TEST_F(VehicleSoundsTest, CarsSpawnedFromAListeningTemplateFallSilentWithTheirRunner) {
-  CarCode* runner = GameObject::Create("Runner")->AddComponent<CarCode>();
+  Component* runner = GameObject::Create("Runner")->AddComponent<RunnerStandIn>();
   ListenToRunner(controller->gameObject(), *runner);
   GameObject* spawned = Instantiate(controller->gameObject());
   EXPECT_EQ(spawned->GetComponent<EngineSounds>()->carCode.Get(), runner);

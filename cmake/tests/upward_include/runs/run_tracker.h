@@ -1,0 +1,2 @@
+// The run tracker may look down at the wheels.
+#include "simulation/wheel.h"

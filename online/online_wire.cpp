@@ -1,0 +1,87 @@
+#include "online/online_wire.h"
+
+#include "platform/util/number_text.h"
+#include "programs/program_text.h"
+
+namespace voltrix {
+
+std::string ServiceRoadName(std::string_view roadName) {
+  std::string name;
+  name.reserve(roadName.size());
+  for (char c : roadName) {
+    if (c != '\'') name += c;
+  }
+  return name;
+}
+
+std::string WriteDailyReply(int roadIndex, std::string_view challengeId) {
+  return std::to_string(roadIndex) + ";" + std::string(challengeId);
+}
+
+DailyReplyRead ReadDailyReply(std::string_view text) {
+  const std::vector<std::string_view> fields = SplitText(text, ';');
+  if (fields.size() < 2) {
+    return {std::nullopt, "has " + std::to_string(fields.size()) + " field" +
+                              (fields.size() == 1 ? "" : "s") + ", needs 2"};
+  }
+  const std::optional<int> index = ParseInt(fields[0]);
+  if (!index || *index < 0) return {std::nullopt, "field 1 (road index) is not a whole number"};
+  return {DailyChallengeReply{*index, std::string(fields[1])}, ""};
+}
+
+std::optional<RoadPlace> LocateGlobalRoad(int index, const std::vector<int>& packRoadCounts) {
+  if (index < 0) return std::nullopt;
+  int before = 0;
+  for (std::size_t pack = 0; pack < packRoadCounts.size(); ++pack) {
+    if (index < before + packRoadCounts[pack]) {
+      return RoadPlace{static_cast<int>(pack), index - before};
+    }
+    before += packRoadCounts[pack];
+  }
+  return std::nullopt;
+}
+
+int GlobalRoadIndex(RoadPlace place, const std::vector<int>& packRoadCounts) {
+  if (place.pack < 0 || place.pack >= static_cast<int>(packRoadCounts.size())) return -1;
+  if (place.road < 0 || place.road >= packRoadCounts[static_cast<std::size_t>(place.pack)]) return -1;
+  int before = 0;
+  for (int pack = 0; pack < place.pack; ++pack) before += packRoadCounts[static_cast<std::size_t>(pack)];
+  return before + place.road;
+}
+
+OpponentRun FreeWinOpponent() { return {"Free Win", 4, 1000.0f, 10.0f, "0,1,2,0:"}; }
+
+OpponentReply ReadOpponentReply(std::string_view text) {
+  const std::vector<std::string_view> fields = SplitText(text, ';');
+  if (fields.size() != 5) {
+    if (fields.empty() || fields[0].empty()) return {OpponentReplyKind::FreeWin, FreeWinOpponent()};
+    return {OpponentReplyKind::Corrupted, {}};
+  }
+  const std::optional<int> vehicle = ParseInt(fields[1]);
+  const std::optional<float> total = ParseFloat(fields[2]);
+  const std::optional<float> run = ParseFloat(fields[3]);
+  if (!vehicle || !total || !run) return {OpponentReplyKind::Corrupted, {}};
+  return {OpponentReplyKind::Opponent,
+          {std::string(fields[0]), *vehicle, *total, *run, std::string(fields[4])}};
+}
+
+std::string WriteOpponentReply(const OpponentRun& run) {
+  return run.name + ";" + std::to_string(run.vehicle) + ";" + FormatProgramNumber(run.totalTime) +
+         ";" + FormatProgramNumber(run.runTime) + ";" + run.program;
+}
+
+std::vector<WireField> UploadForm(const UploadedRun& run) {
+  return {{"road", ServiceRoadName(run.road)},
+          {"userName", run.userName},
+          {"vehicle", std::to_string(run.vehicle)},
+          {"vehicleType", std::to_string(run.vehicleType)},
+          {"totalTime", FormatProgramNumber(run.totalTime)},
+          {"runTime", FormatProgramNumber(run.runTime)},
+          {"program", run.program}};
+}
+
+std::vector<WireField> OpponentRequestForm(std::string_view roadName, int vehicleType) {
+  return {{"road", ServiceRoadName(roadName)}, {"vehicleType", std::to_string(vehicleType)}};
+}
+
+}  // namespace voltrix

@@ -1,0 +1,25 @@
+#pragma once
+// The result screen: it rises from below the screen when the road is completed and reveals the
+// awards the run earned one by one; a newly unlocked car drops in above it.
+#include "presentation/screens/screen.h"
+
+namespace voltrix::screens {
+
+class RunControls;
+
+class ResultScreen final : public Screen {
+ public:
+  ResultScreen() : Screen("result", "level") {}
+  void Build(MainSceneBuild& build) override;
+  /// The run tracker opens it when a road is completed; its own controls close it.
+  void Show() override {}
+  void Hide() override {}
+  /// Back to editing the road, as Retry does.
+  void Back(Screens& screens) override;
+  int Layer() const override { return 2; }
+
+ private:
+  Handle<RunControls> controls;
+};
+
+}  // namespace voltrix::screens
