@@ -251,13 +251,23 @@ struct TriangleClipping {
   std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> creators;
 };
 
+/// Bullet's pools of contact manifolds and pair algorithms, sized for a road with its loose
+/// parts rather than Bullet's default of 4,096 each, which every world cleared at its making
+/// (a few MB); a busier world takes the rest from the heap, one at a time.
+inline btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 /// The Bullet side of one PhysicsWorld.
 struct WorldImpl {
   explicit WorldImpl(PhysicsWorld& owner);
   ~WorldImpl();
 
   PhysicsWorld& owner;
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{PoolSizes()};
   btCollisionDispatcher dispatcher{&configuration};
   TriangleClipping triangleClipping{dispatcher, configuration};
   btDbvtBroadphase broadphase;
