@@ -17,6 +17,12 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include "app/cli.h"
+#include "platform/device/desktop_notifications.h"
+#include "platform/device/keyboard.h"
+#include "platform/device/share.h"
+#include "platform/render/screen.h"
+#include "runs/challenge_day.h"
+#include "services/push_notifications.h"
 #include "app/game_script.h"
 #include "content/content_loader.h"
 #include "platform/audio/audio.h"
@@ -254,6 +260,7 @@ class Input {
     if (sym == SDLK_n) name = shift ? "Shift+N" : "N";
     if (sym == SDLK_p) name = shift ? "Shift+P" : "P";
     if (sym == SDLK_SPACE) name = "Space";
+    if (sym == SDLK_k) Keyboard::Press("k");
     if (const std::optional<KeyAction> action = KeyActionNamed(name)) {
       GameScreen screen = screens::FindGameScreen();
       ApplyKeyAction(screen, *action);
@@ -342,7 +349,34 @@ int main(int argc, char** argv) {
   cli.add_option("--content", args.content, "content folder (the shipped content by default)");
   cli.add_option("--prefs", args.prefs, "preference store file instead of the player's own");
   cli.add_option("--script", args.script, "file of timed clicks, keys and screenshots to play");
+  std::string now;
+  cli.add_option("--now", now, "start the game's local clock at \"YYYY-MM-DD HH:MM:SS\"");
+  int deliverReminder = -1;
+  cli.add_option("--deliver-reminder", deliverReminder, "show the reminder of this type now and quit (its timer's work)")
+      ->check(CLI::Range(0, 1000));
   if (const int code = Parse(cli, argc, argv); code >= 0) return code;
+  std::optional<std::chrono::system_clock::time_point> startClock;
+  if (!now.empty() && !(startClock = ParseLocalTime(now))) {
+    std::fprintf(stderr, "voltrix: --now: \"%s\" is not a local time (YYYY-MM-DD HH:MM:SS)\n", now.c_str());
+    return kBadArguments;
+  }
+  // Reminders are shown later by the game itself, started by a user timer with the same store.
+  std::error_code noLink;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", noLink);
+  if (noLink) self = argv[0];
+  std::vector<std::string> deliverer = {self.string()};
+  if (!args.prefs.empty()) deliverer.insert(deliverer.end(), {"--prefs", std::filesystem::absolute(args.prefs).string()});
+  SystemdUserScheduler scheduler;
+  NotificationBus bus;
+  DesktopNotifications notifications(scheduler, bus, deliverer);
+  if (deliverReminder >= 0) {
+    if (!args.prefs.empty()) OpenPrefs(args.prefs);
+    if (DeliverReminder(notifications, deliverReminder)) return kOk;
+    return Fail(cli, "no reminder of type " + std::to_string(deliverReminder) + " is waiting to be shown");
+  }
+  ScopedNotifications reminders(notifications);
+  DesktopShare share;
+  ScopedSharing sharing(share);
 
   // Everything the game reads is checked before anything is shown: a broken file names itself
   // and the game does not start half-loaded.
@@ -402,6 +436,13 @@ int main(int argc, char** argv) {
     Time::SetMaxFixedStepsPerFrame(200);
     // With vsync the display paces the frames; --fps asks for a rate of our own.
     Time::SetTargetFrameRate(args.fps);
+    // The game's calendar runs on from --now at the pace of real time.
+    if (startClock) {
+      const auto startedAt = std::chrono::steady_clock::now();
+      Time::SetWallClock([from = *startClock, startedAt] {
+        return from + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::steady_clock::now() - startedAt);
+      });
+    }
 
     screens::MainSceneOptions sceneOptions;
     sceneOptions.quit = [&window] { window.RequestQuit(); };
@@ -411,6 +452,12 @@ int main(int argc, char** argv) {
     window.SetEventListener([&input](const SDL_Event& event) { input.OnEvent(event); });
     float dt = 1.0f / 60.0f;
     Renderer& renderer = *made.renderer;
+    // What is on the screen: the drawn frame as shown, or the scene drawn again larger.
+    Screen::SetCapturer([&window, &renderer](int supersize) {
+      if (supersize <= 1) return ReadWindow(window);
+      const glm::ivec2 size = window.DrawableSize();
+      return renderer.RenderImage(size.x * supersize, size.y * supersize);
+    });
     engine.SetDrawHook([&] {
       renderer.DrawFrame();
       if (RectTransform* canvas = input.Canvas()) interface.Draw(*canvas, input.View(), dt);
@@ -419,6 +466,7 @@ int main(int argc, char** argv) {
     if (failure.empty() && !args.screenshot.empty()) last = ReadWindow(window);
     window.SetEventListener({});
     engine.SetDrawHook(nullptr);
+    Screen::SetCapturer({});
   }
   made.renderer.reset();
   Audio::Close();

@@ -38,11 +38,14 @@ struct ContentFileRead {
 /// Reads one content file's objects and fields with the checks every loader shares.
 class ContentReader {
  public:
+  /// The parsed form the loaders read.
   using json = nlohmann::json;
 
+  /// A reader whose problems name `file`.
   explicit ContentReader(std::string file) : file(std::move(file)) {}
   /// The file named in later problems.
   void SetFile(std::string name) { file = std::move(name); }
+  /// A problem has been found; every later read gives its fallback.
   bool Failed() const { return !error.empty(); }
   /// The first problem, as one line.
   const std::string& Error() const { return error; }
@@ -103,6 +106,7 @@ class ContentReader {
     if (!v) return fallback;
     return VectorOf<N>(*v, base + key, fallback);
   }
+  /// N finite numbers held by `v` itself, at `path`.
   template <int N>
   glm::vec<N, float> VectorOf(const json& v, const std::string& path, glm::vec<N, float> fallback) {
     if (Failed()) return fallback;

@@ -23,6 +23,8 @@
 #include "effects/menu_slide.h"
 #include "effects/pulse_ui.h"
 #include "runs/car_code.h"
+#include "runs/challenge_mode.h"
+#include "runs/run_controls.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {
@@ -84,6 +86,9 @@ void GameTracker::OnWatchStarted() {
   unlockedVehicles.clear();
   awardStepDone = false;
   saveError.clear();
+  // Automatic fast-forward is set for the run as it starts, and the challenge notes its clock.
+  if (RunControls* controls = runControls.Get()) controls->SetFFInfo();
+  if (ChallengeMode* mode = challenge.Get()) mode->RunStarted();
 }
 
 void GameTracker::OnPass(const JudgePass& pass) {
@@ -99,6 +104,8 @@ void GameTracker::OnPass(const JudgePass& pass) {
   if (CamFollow* cam = camFollow.Get(); cam && !cam->target && !targets.empty()) cam->target = targets[0];
   // 8. The live run time.
   SetText(timeDisplay, FormatTime(timer));
+  // 9. Fast-forward ends where the first changed command starts.
+  if (RunControls* controls = runControls.Get()) controls->CheckFastForwardEnd(timer);
 }
 
 void GameTracker::OnFailureRaised(const std::string& reason) {
@@ -111,10 +118,26 @@ void GameTracker::OnTargetEscaped() { SetText(failedReason, "Target Escaped!"); 
 void GameTracker::OnFailureCleared() { SetShown(failedMessage, false); }
 
 void GameTracker::OnSuccess() {
+  if (ChallengeMode* mode = challenge.Get(); mode && mode->challengeMode) {
+    mode->EndChallenge();
+    return;
+  }
   if (const CarCode* runner = carCode.Get())
     if (const Road* road = thisRoad.Get()) ShowResultScreen(*runner, *road);
+  if (multiplayer) {
+    if (Component* race = multiplayerHandler.Get()) race->SendMessage("MultiplayerEnd");
+    return;
+  }
   // The award step goes on as a routine of its own; this watch is over.
   StartRoutine(AwardStep());
+}
+
+bool GameTracker::TakeFailedEnd() {
+  // With the challenge's clock run out, this failed run is the challenge's result.
+  ChallengeMode* mode = challenge.Get();
+  if (!mode || !mode->forceChallengeComplete) return false;
+  mode->EndChallenge();
+  return true;
 }
 
 void GameTracker::OnWatchStopped() {
@@ -353,6 +376,10 @@ void GameTracker::VisitFields(FieldVisitor& v) {
   Field(v, "thisRoad", thisRoad);
   Field(v, "timer", timer);
   Field(v, "simScene", simScene);
+  Field(v, "runControls", runControls);
+  Field(v, "challenge", challenge);
+  Field(v, "multiplayer", multiplayer);
+  Field(v, "multiplayerHandler", multiplayerHandler);
 }
 
 // --- The award sounds ------------------------------------------------------------------------

@@ -23,11 +23,13 @@ namespace voltrix {
 class AudioSource;
 class CarCode;
 class CamFollow;
+class ChallengeMode;
 class LevelPack;
 class LevelSelect;
 class MenuSlide;
 class PulseUI;
 class Road;
+class RunControls;
 class SceneCreator;
 class Text;
 class TrackBuilder;
@@ -106,6 +108,14 @@ class GameTracker final : public RunJudge {
   std::vector<Handle<LevelPack>> packUnlocks;
   /// Result screen button to the next road; hidden while the awards are revealed.
   Handle<GameObject> nextButton;
+  /// The run's speed controls, told as each run starts and after each of its steps.
+  Handle<RunControls> runControls;
+  /// The challenge side: its ending replaces the award step while a challenge is played.
+  Handle<ChallengeMode> challenge;
+  /// A multiplayer race is played: its ending ("MultiplayerEnd" of `multiplayerHandler`)
+  /// follows the result screen instead of the award step.
+  bool multiplayer = false;
+  Handle<Component> multiplayerHandler;
 
   /// What the latest run earned, for the result screen and for tools that report a run. Reset
   /// by each watch; valid once `awardStepDone` is set.
@@ -156,6 +166,7 @@ class GameTracker final : public RunJudge {
   void OnFailureCleared() override;
   void OnSuccess() override;
   void OnWatchStopped() override;
+  bool TakeFailedEnd() override;
 
  private:
   void ShowResultScreen(const CarCode& runner, const Road& road);

@@ -104,6 +104,17 @@ int FindVehicle(const VehicleContent& content, const std::string& wanted) {
   return Number(wanted, content.vehicles.size()).value_or(-1);
 }
 
+}  // namespace
+
+int VehicleNumber(const VehicleContent& content, const std::string& wanted) { return FindVehicle(content, wanted); }
+
+HeadlessGame ComposeHeadlessGame(const GameContent& content) {
+  const ContentRun run = ComposeContentRun(content, RunViews::LevelScreen);
+  return {run.level, run.level.builder, run.run.code, run.run.creator, run.templateCar, run.catalogue, run.run.tracker};
+}
+
+namespace {
+
 // Simulates the run in an engine of its own; the store is already installed.
 void Simulate(const RunOptions& options, const GameContent& content, int pack, int road, int vehicle,
               const ProgramRead& program, RunReport& report) {
@@ -133,6 +144,7 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   code->carCode = program.commands;
   tracker->lastSetTime = options.timeScale;
 
+  if (options.beforePlay) options.beforePlay(content, run);
   const auto started = std::chrono::steady_clock::now();
   code->StartProgram();
   // Generous: the start-up, the run, the failure banner or the award reveals.
@@ -146,6 +158,7 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
       },
       frameLimit));
   report.simSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (options.afterRun) options.afterRun();
 
   report.time = recorder->timedOut && !tracker->levelComplete ? recorder->timeOutTime : tracker->timer;
   report.steps = static_cast<int>(std::lround(static_cast<double>(report.time) / code->fixedTimestep));
@@ -193,6 +206,21 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
+RunChoice ChooseFromContent(const GameContent& content, const RunOptions& options) {
+  RunChoice choice;
+  choice.pack = FindPack(content, options.pack);
+  if (choice.pack < 0) return choice.error = "unknown pack \"" + options.pack + "\"", choice;
+  const PackContent& packContent = content.packs[static_cast<std::size_t>(choice.pack)];
+  choice.road = FindRoad(packContent, options.road);
+  if (choice.road < 0)
+    return choice.error = "unknown road \"" + options.road + "\" in pack " + packContent.objectName, choice;
+  const RoadContent& roadContent = packContent.roads[static_cast<std::size_t>(choice.road)];
+  choice.vehicle = FindVehicle(content.vehicles, options.vehicle);
+  if (choice.vehicle < 0) return choice.error = "unknown vehicle \"" + options.vehicle + "\"", choice;
+  if (roadContent.forceVehicleType >= 0) choice.vehicle = roadContent.forceVehicleType;
+  return choice;
+}
+
 RunReport RunRoad(const RunOptions& options) {
   RunReport report;
   if (!(options.frameRate > 0.0f)) return report.error = "the frame rate must be above 0", report;
@@ -201,19 +229,19 @@ RunReport RunRoad(const RunOptions& options) {
   if (!(options.frameEvery > 0.0f)) return report.error = "the picture interval must be above 0", report;
   const GameContentRead read =
       options.contentFolder.empty() ? LoadGameContent() : LoadGameContent(options.contentFolder);
-  if (!read.content) return report.error = read.error, report;
+  if (!read.content) {
+    report.brokenContent = true;
+    return report.error = read.error, report;
+  }
   const GameContent& content = *read.content;
 
-  const int pack = FindPack(content, options.pack);
-  if (pack < 0) return report.error = "unknown pack \"" + options.pack + "\"", report;
+  const RunChoice choice = ChooseFromContent(content, options);
+  if (!choice.error.empty()) return report.error = choice.error, report;
+  const int pack = choice.pack;
+  const int road = choice.road;
+  const int vehicle = choice.vehicle;
   const PackContent& packContent = content.packs[static_cast<std::size_t>(pack)];
-  const int road = FindRoad(packContent, options.road);
-  if (road < 0)
-    return report.error = "unknown road \"" + options.road + "\" in pack " + packContent.objectName, report;
   const RoadContent& roadContent = packContent.roads[static_cast<std::size_t>(road)];
-  int vehicle = FindVehicle(content.vehicles, options.vehicle);
-  if (vehicle < 0) return report.error = "unknown vehicle \"" + options.vehicle + "\"", report;
-  if (roadContent.forceVehicleType >= 0) vehicle = roadContent.forceVehicleType;
   const ProgramRead program = ReadProgram(options.program);
   if (program.error) return report.error = "bad program text: " + program.error->Describe(), report;
   if (program.commands.empty()) return report.error = "bad program text: it has no commands", report;

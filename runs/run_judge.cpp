@@ -192,6 +192,7 @@ Routine RunJudge::TakeDownFail(Handle<GameObject> target) {
 
 void RunJudge::Failed() {
   OnFailureCleared();
+  if (TakeFailedEnd()) return;
   if (ProgramRunner* run = Runner(); run && run->playProgram) run->StopProgram();
 }
 

@@ -137,6 +137,9 @@ class RunJudge : public Component {
   virtual void OnSuccess() {}
   /// The program stopped before the run was decided. The watch ends after this.
   virtual void OnWatchStopped() {}
+  /// A failed run's end comes: true when the view ends the run itself (a challenge whose clock
+  /// ran out makes it the challenge's result), which leaves the runner as it is.
+  virtual bool TakeFailedEnd() { return false; }
 
  private:
   void RaiseFailure(const std::string& reason);

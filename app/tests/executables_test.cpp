@@ -81,6 +81,17 @@ TEST_F(Executables, ContentCheckNamesEveryProblemAndResaveKeepsTheMeaning) {
   const Outcome listed = Run(sim, {"list", "--content", copy.string()});
   EXPECT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_EQ(listed.out, Run(sim, {"list"}).out);
+  // A resaved road drives its reference solution to the same result, step for step.
+  const auto Drive = [&](const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"run", "--pack", "3", "--road", "4", "--vehicle", "Cruiser", "--program",
+                                     "0,1,3.9,0:1,0.33,0.3,1:0,1,5.2,0:"};
+    args.insert(args.end(), more.begin(), more.end());
+    std::string out = Run(sim, args).out;
+    return out.substr(0, out.find("\"simSeconds\""));
+  };
+  const std::string resavedRun = Drive({"--content", copy.string()});
+  EXPECT_NE(resavedRun.find("\"outcome\""), std::string::npos) << resavedRun;
+  EXPECT_EQ(resavedRun, Drive({}));
 
   const std::filesystem::path programs = copy / "programs.json";
   std::string text = test::ReadAll(programs);
@@ -97,6 +108,24 @@ TEST_F(Executables, ContentCheckNamesEveryProblemAndResaveKeepsTheMeaning) {
   const Outcome run = Run(sim, {"list", "--content", copy.string()});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(Lines(run.err), 1) << run.err;
+}
+
+// An installed game reads the content beside its executable, not the tree it was built from.
+TEST_F(Executables, ContentBesideTheExecutableIsTheOneRead) {
+  const std::filesystem::path bin = folder / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(sim, bin / "voltrix-sim");
+  std::filesystem::copy(VOLTRIX_CONTENT_SOURCE, bin / "content", std::filesystem::copy_options::recursive);
+  const std::filesystem::path pack = bin / "content" / "packs" / "01_pack1.json";
+  std::string text = test::ReadAll(pack);
+  text.replace(text.find("\"First Gear\""), 12, "\"Installed Gear\"");
+  std::ofstream(pack, std::ios::binary) << text;
+  const Outcome installed = Run((bin / "voltrix-sim").string(), {"list"});
+  EXPECT_EQ(installed.exitCode, 0) << installed.err;
+  EXPECT_NE(installed.out.find("Installed Gear"), std::string::npos);
+  const Outcome built = Run(sim, {"list"});
+  EXPECT_EQ(built.out.find("Installed Gear"), std::string::npos);
+  EXPECT_NE(built.out.find("First Gear"), std::string::npos);
 }
 
 TEST_F(Executables, ProgramPrintsWhatTheGameReadsAndWhereItStopped) {

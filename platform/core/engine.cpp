@@ -156,8 +156,16 @@ void Engine::Frame(float realDeltaSeconds) {
   state.fixedAccumulator += state.deltaTime;
   const double step = state.fixedDeltaTime;
   int steps = 0;
-  while (state.fixedAccumulator + 1e-9 >= step && steps < state.maxFixedSteps) {
-    state.fixedAccumulator -= step;
+  // A step asked for on its own (a paused game stepped once) advances game time by its length.
+  int requested = state.requestedSteps;
+  state.requestedSteps = 0;
+  while ((state.fixedAccumulator + 1e-9 >= step || requested > 0) && steps < state.maxFixedSteps) {
+    if (state.fixedAccumulator + 1e-9 >= step) {
+      state.fixedAccumulator -= step;
+    } else {
+      --requested;
+      state.gameTime += step;
+    }
     ++steps;
     state.inFixedStep = true;
     state.fixedTime += step;

@@ -70,6 +70,8 @@ struct Engine::Impl {
   float fixedDeltaTime = 0.02f;
   float timeScale = 1.0f;
   int maxFixedSteps = 16;
+  // Fixed steps asked for by Time::StepFixed, run in the next frame whatever the time scale.
+  int requestedSteps = 0;
   long frameCount = 0, fixedStepCount = 0;
   bool inFixedStep = false;
   double levelLoadTime = 0;

@@ -24,6 +24,7 @@ void Time::SetFixedDeltaTime(float seconds) {
 }
 int Time::MaxFixedStepsPerFrame() { return State().maxFixedSteps; }
 void Time::SetMaxFixedStepsPerFrame(int steps) { State().maxFixedSteps = steps < 1 ? 1 : steps; }
+void Time::StepFixed() { State().requestedSteps++; }
 float Time::TimeScale() { return State().timeScale; }
 void Time::SetTimeScale(float scale) { State().timeScale = scale < 0 ? 0 : scale; }
 float Time::TimeSinceLevelLoad() {

@@ -32,6 +32,9 @@ class Time {
   /// Most fixed steps run in one frame; the rest of the backlog is dropped.
   static int MaxFixedStepsPerFrame();
   static void SetMaxFixedStepsPerFrame(int steps);
+  /// Runs one more fixed step in the next frame whatever the time scale, so a paused game
+  /// (time scale 0) can be stepped; its game time advances by the step.
+  static void StepFixed();
   static float TimeScale();
   static void SetTimeScale(float scale);
   /// Seconds of game time since the main scene was (re)loaded.

@@ -7,6 +7,10 @@ namespace voltrix {
 namespace {
 int g_width = 1280;
 int g_height = 720;
+ScreenCapturer& Capturer() {
+  static ScreenCapturer capturer;
+  return capturer;
+}
 }  // namespace
 
 int Screen::Width() { return g_width; }
@@ -17,5 +21,12 @@ void Screen::SetSize(int width, int height) {
   g_width = width;
   g_height = height;
 }
+
+Image Screen::Capture(int supersize) {
+  const ScreenCapturer& capturer = Capturer();
+  return capturer ? capturer(supersize < 1 ? 1 : supersize) : Image();
+}
+
+void Screen::SetCapturer(ScreenCapturer capturer) { Capturer() = std::move(capturer); }
 
 }  // namespace voltrix
