@@ -273,7 +273,7 @@ class Composer {
     ApplyProgramContent(*code, content.programs);
     screen.runner = code;
     screen.creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
-    screen.templateCar = BuildVehicleTemplate(content.vehicles);
+    screen.templateCar = BuildVehicleTemplate(content.vehicles, nullptr, RunnerLamps(*code));
     catalogue = screen.templateCar->GetComponent<VehicleController2>();
     catalogue->selectedVehicle = StartingVehicle(content);
 

@@ -11,6 +11,7 @@
 #include "mechanics/destruction_target.h"
 #include "mechanics/elevator.h"
 #include "mechanics/enemy_vehicle_spawner.h"
+#include "effects/material_instance_value.h"
 #include "mechanics/generic_exploder.h"
 #include "mechanics/joint_to_parent.h"
 #include "mechanics/max_angular_velocity.h"
@@ -168,6 +169,15 @@ void BuildExploder(GameObject& part, GameObject&, const MechanismContent& m, con
   exploder->flame = Finish(links, m.flame);
   exploder->explosionRot = m.explosionRot;
   exploder->keepRigid = m.keepRigid;
+  // The remains flare white-hot when they catch and settle to a steady burn over two seconds.
+  MaterialInstanceValue* glow = part.AddComponent<MaterialInstanceValue>();
+  glow->materialTarget = exploder->thisRenderer;
+  glow->valueToChange = "_Brightness";
+  glow->min = 2.4f;
+  glow->max = 1.0f;
+  glow->changeSpeed = 0.7f;
+  glow->numberOfMats = exploder->thisRenderer ? static_cast<int>(exploder->thisRenderer->sharedMaterials().size()) : 0;
+  exploder->matAnim = glow;
 }
 
 // The body paint of every model of a car template becomes one shared material, so the spawner

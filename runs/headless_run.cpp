@@ -143,7 +143,7 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   CarCode* code = runnerObject->AddComponent<CarCode>();
   ApplyProgramContent(*code, content.programs);
   SceneCreator* creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
-  GameObject* templateCar = BuildVehicleTemplate(content.vehicles);
+  GameObject* templateCar = BuildVehicleTemplate(content.vehicles, nullptr, RunnerLamps(*code));
   VehicleController2* catalogue = templateCar->GetComponent<VehicleController2>();
   ListenToRunner(*templateCar, *code);
 

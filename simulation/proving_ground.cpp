@@ -184,7 +184,7 @@ DriveReport RunProvingGround(const DriveOptions& options) {
     CarCode* code = runnerObject->AddComponent<CarCode>();
     ApplyProgramContent(*code, *programs.content);
     SceneCreator* creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
-    GameObject* templateCar = BuildVehicleTemplate(*vehicles.content);
+    GameObject* templateCar = BuildVehicleTemplate(*vehicles.content, nullptr, RunnerLamps(*code));
     templateCar->GetComponent<VehicleController2>()->selectedVehicle = vehicle;
     code->sceneCreator = creator;
     code->vehicle = templateCar;

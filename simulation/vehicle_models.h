@@ -27,10 +27,20 @@ FinishMaterials MakeFinishMaterials(const VehicleContent& content);
 GameObject* BuildVehicleModel(const VehicleEntryContent& entry, const FinishMaterials& finishes,
                               Transform* parent = nullptr);
 
+/// The lamp materials a runner switches (shared by every car it drives). Model parts of the
+/// finishes "brakeLight", "signalRight" and "signalLeft" are drawn in them; a lamp left null
+/// keeps the finish's own unlit material (scripted cars, whose lamps nobody switches).
+struct VehicleLamps {
+  MaterialPtr brakeLights;
+  MaterialPtr rTurnSignal;
+  MaterialPtr lTurnSignal;
+};
+
 /// Builds the vehicle template (inactive, named "PlayerCar", tagged "Vehicle"): a rigid body
 /// that starts kinematic, a VehicleController2 with the catalogue (one model per vehicle, kept
-/// inactive under a "VehicleModels" holder), the class table and the tuning, four wheel mounts
-/// and a skid-mark holder.
-GameObject* BuildVehicleTemplate(const VehicleContent& content, Transform* parent = nullptr);
+/// inactive under a "VehicleModels" holder, its lamps drawn in `lamps`), the class table and
+/// the tuning, four wheel mounts and a skid-mark holder.
+GameObject* BuildVehicleTemplate(const VehicleContent& content, Transform* parent = nullptr,
+                                 const VehicleLamps& lamps = {});
 
 }  // namespace voltrix

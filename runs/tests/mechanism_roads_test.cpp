@@ -93,12 +93,19 @@ TEST(MechanismRoads, TheLiftCarriesTheCarUpToTheRaisedFinish) {
 TEST(MechanismRoads, BarrelsPushedOffTheRoadBurnOnTheFloor) {
   Log::SetStderr(false);
   std::size_t burning = 0;
+  // The glow of each burning barrel, frame by frame: white-hot as it catches, then the flame.
+  std::vector<float> glow;
   // Flat out past the finish: the barrels go over the road's end first, then the car.
   RunOptions options = Road("Barrel Alley", "0,1,9,0:");
   options.frameEvery = 0.2f;
   options.onFrame = [&](const glm::vec3&, const glm::quat&, float) {
     std::size_t now = 0;
-    for (const GameObject* o : FindGameObjectsWithTag("Remains")) now += o->name == "Barrel";
+    for (GameObject* o : FindGameObjectsWithTag("Remains")) {
+      if (o->name != "Barrel") continue;
+      now += 1;
+      if (MeshRenderer* renderer = o->GetComponent<MeshRenderer>(); renderer && glow.size() < 40)
+        for (const MaterialPtr& m : renderer->sharedMaterials()) glow.push_back(m->GetFloat("_Brightness", 1.0f));
+    }
     burning = std::max(burning, now);
   };
   const RunReport report = RunRoad(options);
@@ -106,6 +113,10 @@ TEST(MechanismRoads, BarrelsPushedOffTheRoadBurnOnTheFloor) {
   EXPECT_EQ(report.failure, "Target Destroyed");
   // An exploded barrel is re-tagged "Remains" (so a stopped run clears it away).
   EXPECT_GT(burning, 0u) << "no barrel exploded";
+  ASSERT_FALSE(glow.empty());
+  EXPECT_GT(*std::max_element(glow.begin(), glow.end()), 1.5f) << "the flame never flared";
+  EXPECT_TRUE(std::any_of(glow.begin(), glow.end(), [](float g) { return g > 1.0f && g < 2.3f; }))
+      << "the flame's glow never moved";
 }
 
 TEST(MechanismRoads, EachGoalKindFailsForItsOwnReason) {
