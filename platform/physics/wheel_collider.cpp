@@ -82,6 +82,7 @@ struct WheelStep {
     btRigidBody* other = nullptr;  // the ground, when it is a dynamic body
     btVector3 point, forward, side;
     btVector3 gravityDrift{0, 0, 0};  // what gravity adds to the contact's slide in this step
+    btVector3 spring{0, 0, 0};        // the suspension's push in this step, N·s
     float inertia = 1.0f;
     float drive = 0.0f;                           // N·s the motor pushes with in this step
     float brakeBudget = 0.0f;                     // N·s the brake can hold back in this step
@@ -117,6 +118,7 @@ struct WheelStep {
       Work w;
       if (Prepare(world, *wheel, dt, w)) work.push_back(w);
     }
+    for (const Work& w : work) Push(w, w.spring);
     for (int pass = 0; pass < kGripPasses; ++pass)
       for (Work& w : work) Grip(w);
     for (Work& w : work) Finish(w, dt);
@@ -149,7 +151,11 @@ struct WheelStep {
     }
 
     const float compression = std::clamp(reach - ground->distance, 0.0f, wheel.suspensionDistance);
-    const float rate = (compression - wheel.compression) / dt;
+    // How fast the spring is being pressed: the mount closing on the ground along the wheel's
+    // axis (a wheel that has just landed, or was just placed, damps with its real speed).
+    glm::vec3 closing = own ? own->GetPointVelocity(t.Position()) : glm::vec3(0.0f);
+    if (const RigidBody* below = ground->rigidbody.Get()) closing -= below->GetPointVelocity(ground->point);
+    const float rate = -glm::dot(closing, up);
     const float load = std::max(wheel.suspensionSpring.spring * compression + wheel.suspensionSpring.damper * rate, 0.0f);
     wheel.grounded = true;
     wheel.compression = compression;
@@ -180,9 +186,9 @@ struct WheelStep {
     }
     w.body->activate(true);
 
-    // The ground pushes back along its normal: a leaning body stands still on level ground
-    // rather than being pushed along its own tilted axis.
-    Push(w, ToBt(n * (load * dt)));
+    // The ground pushes back along its normal (a leaning body stands still on level ground
+    // rather than being pushed along its own tilted axis), once every wheel has measured.
+    w.spring = ToBt(n * (load * dt));
 
     const btVector3 gravity = ToBt(world.Gravity() * dt);
     if (own->useGravity) w.gravityDrift += gravity;
