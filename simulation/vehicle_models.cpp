@@ -84,26 +84,26 @@ void AddCarSounds(GameObject& car, VehicleController2& controller) {
   hits->scrapeVolumeMult = 60.0f;  // 0.6 at 10 units per second
   hits->scrapeVolumeLerp = 8.0f;
 
-  // Sparks where the hull meets something: a shower for a knock (about 6 for the lightest, 80
-  // for a crash at 200 000 N), and a steady spray while it grinds along a wall (4 a step, 200 a
+  // Sparks where the hull meets something: a shower for a knock (about 12 for the lightest, 160
+  // for a crash at 200 000 N), and a steady spray while it grinds along a wall (12 a step, 600 a
   // second, at 10 units per second).
   GameObject* sparkObject = GameObject::Create("Sparks", &car.transform());
   ParticleSystem* sparks = sparkObject->AddComponent<ParticleSystem>();
   sparks->playOnEnable = false;
   sparks->blend = ParticleBlend::Additive;
   sparks->startColor = {{1.0f, 0.95f, 0.6f, 1.0f}, {1.0f, 0.55f, 0.12f, 1.0f}};
-  sparks->startSize = {0.06f, 0.16f};
-  sparks->startLifetime = {0.2f, 0.55f};
+  sparks->startSize = {0.1f, 0.24f};
+  sparks->startLifetime = {0.25f, 0.7f};
   sparks->startSpeed = {2.5f, 7.0f};
   sparks->coneAngle = 70.0f;
   sparks->shapeRadius = 0.1f;
   sparks->gravityModifier = 1.2f;
   sparks->drag = 0.6f;
   sparks->endSize = 0.4f;
-  sparks->maxParticles = 400;
+  sparks->maxParticles = 600;
   hits->sparks = sparks;
-  hits->sparkAmount = 0.0004f;
-  hits->sparkSlideAmount = 0.4f;
+  hits->sparkAmount = 0.0008f;
+  hits->sparkSlideAmount = 1.2f;
 }
 
 // A tyre with its hub, turning about the wheel's own x axis: sub-mesh 0 the tyre, 1 the hub.
