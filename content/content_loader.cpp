@@ -157,6 +157,7 @@ const std::map<std::string, std::set<std::string>> kMechanismFields = {
     {"destructionTarget", {"destroyTag", "particleColor"}},
     {"exploder", {"flame", "keepRigid", "explosionRot", "disable"}},
     {"enemySpawner", {"rotation", "zoneColor", "zoneFinish"}},
+    {"blink", {"blinkSpeed", "delay", "emissionColor"}},
 };
 
 std::string Article(const std::string& word) {
@@ -313,6 +314,11 @@ class LevelReader {
           if (!(*list)[i].is_string()) r.Fail(At(base, "disable", i), "expected a part name");
           else m.disable.push_back((*list)[i].get<std::string>());
         }
+    } else if (m.kind == "blink") {
+      m.blinkSpeed = r.Positive(o, base, "blinkSpeed", m.blinkSpeed);
+      m.delay = r.NotNegative(o, base, "delay", m.delay, false);
+      m.emissionColor = r.Vector<4>(o, base, "emissionColor", m.emissionColor, false);
+      if (!r.Failed() && !IsColour(m.emissionColor)) r.Fail(base + "emissionColor", "channels must lie in 0..1");
     } else if (m.kind == "enemySpawner") {
       m.rotation = r.Vector<3>(o, base, "rotation", m.rotation, false);
       m.zoneColor = r.Vector<4>(o, base, "zoneColor", m.zoneColor, false);

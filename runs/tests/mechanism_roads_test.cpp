@@ -119,6 +119,30 @@ TEST(MechanismRoads, BarrelsPushedOffTheRoadBurnOnTheFloor) {
       << "the flame's glow never moved";
 }
 
+TEST(MechanismRoads, TheFinishZonesBeaconsBlinkTogetherEveryHalfSecond) {
+  Log::SetStderr(false);
+  std::vector<bool> lit;
+  RunOptions options = Road("Going Up", "0,0.66,4.5,0:2,1,3.5,3:0,1,5.5,0:2,1,2,3:");
+  options.frameEvery = 0.25f;
+  options.onFrame = [&](const glm::vec3&, const glm::quat&, float) {
+    std::vector<bool> now;
+    for (GameObject* o : FindGameObjectsWithTag("NoScan"))
+      if (o->name == "Beacon" && o->ActiveInHierarchy())
+        if (const MeshRenderer* r = o->GetComponent<MeshRenderer>()) now.push_back(r->sharedMaterial()->EmissionEnabled());
+    ASSERT_FALSE(now.empty());
+    for (bool each : now) EXPECT_EQ(each, now.front()) << "the beacons of a zone blink together";
+    lit.push_back(now.front());
+  };
+  const RunReport report = RunRoad(options);
+  ASSERT_TRUE(report.Ok()) << report.error;
+  ASSERT_GT(lit.size(), 8u);
+  // Seen every quarter second, a lamp that changes every half second is lit twice, dark twice.
+  int changes = 0;
+  for (std::size_t i = 1; i < lit.size(); ++i) changes += lit[i] != lit[i - 1];
+  EXPECT_GE(changes, static_cast<int>(lit.size()) / 2 - 2);
+  EXPECT_LE(changes, static_cast<int>(lit.size()) / 2 + 2);
+}
+
 TEST(MechanismRoads, EachGoalKindFailsForItsOwnReason) {
   Log::SetStderr(false);
   struct Case {
