@@ -294,11 +294,7 @@ GameObject* BuildLegacyVehicleTemplate(const VehicleContent& content, Transform*
 
   GameObject* models = GameObject::Create("LegacyVehicleModels", parent);
   models->SetActive(false);
-  FinishMaterials finishes = MakeFinishMaterials(content);
-  for (const auto& [finish, lamp] : {std::pair{"brakeLight", lamps.brakeLights},
-                                     std::pair{"signalRight", lamps.rTurnSignal},
-                                     std::pair{"signalLeft", lamps.lTurnSignal}})
-    if (lamp) finishes[finish] = lamp;
+  const FinishMaterials finishes = MakeFinishMaterials(content, lamps);
   for (const VehicleEntryContent& entry : content.vehicles)
     controller->vehicles.push_back({entry.name, BuildVehicleModel(entry, finishes, &models->transform())});
 

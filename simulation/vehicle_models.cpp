@@ -116,13 +116,18 @@ std::shared_ptr<const Mesh> WheelMesh(float diameter, float width) {
 
 }  // namespace
 
-FinishMaterials MakeFinishMaterials(const VehicleContent& content) {
+FinishMaterials MakeFinishMaterials(const VehicleContent& content, const VehicleLamps& lamps) {
   FinishMaterials out;
   for (const auto& [name, colour] : content.finishes) {
     MaterialPtr material = Material::Create("lit", colour);
     material->name = name;
     out[name] = material;
   }
+  // The lamps are the runner's own materials, so lighting them lights every car it drives.
+  for (const auto& [finish, lamp] : {std::pair{"brakeLight", lamps.brakeLights},
+                                     std::pair{"signalRight", lamps.rTurnSignal},
+                                     std::pair{"signalLeft", lamps.lTurnSignal}})
+    if (lamp) out[finish] = lamp;
   return out;
 }
 
@@ -216,12 +221,7 @@ GameObject* BuildVehicleTemplate(const VehicleContent& content, Transform* paren
   // The catalogue's models stay inactive in a holder of their own beside the car.
   GameObject* models = GameObject::Create("VehicleModels", parent);
   models->SetActive(false);
-  FinishMaterials finishes = MakeFinishMaterials(content);
-  // The lamps are the runner's own materials, so lighting them lights every car it drives.
-  for (const auto& [finish, lamp] : {std::pair{"brakeLight", lamps.brakeLights},
-                                     std::pair{"signalRight", lamps.rTurnSignal},
-                                     std::pair{"signalLeft", lamps.lTurnSignal}})
-    if (lamp) finishes[finish] = lamp;
+  const FinishMaterials finishes = MakeFinishMaterials(content, lamps);
   for (const VehicleEntryContent& entry : content.vehicles) {
     VehicleData data;
     data.modelTemplate = BuildVehicleModel(entry, finishes, &models->transform());

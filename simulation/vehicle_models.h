@@ -19,14 +19,6 @@ inline constexpr int kVehicleLayer = 8;
 /// Materials of the named finishes, shared by every model built with them.
 using FinishMaterials = std::map<std::string, MaterialPtr>;
 
-/// One shared "lit" material per finish of the content.
-FinishMaterials MakeFinishMaterials(const VehicleContent& content);
-
-/// Builds the model of `entry` (inactive, at the origin, under `parent`): its body painted a
-/// material of its own in the entry's default colour.
-GameObject* BuildVehicleModel(const VehicleEntryContent& entry, const FinishMaterials& finishes,
-                              Transform* parent = nullptr);
-
 /// The lamp materials a runner switches (shared by every car it drives). Model parts of the
 /// finishes "brakeLight", "signalRight" and "signalLeft" are drawn in them; a lamp left null
 /// keeps the finish's own unlit material (scripted cars, whose lamps nobody switches).
@@ -35,6 +27,14 @@ struct VehicleLamps {
   MaterialPtr rTurnSignal;
   MaterialPtr lTurnSignal;
 };
+
+/// One shared "lit" material per finish of the content; the lamp finishes take `lamps`' own.
+FinishMaterials MakeFinishMaterials(const VehicleContent& content, const VehicleLamps& lamps = {});
+
+/// Builds the model of `entry` (inactive, at the origin, under `parent`): its body painted a
+/// material of its own in the entry's default colour.
+GameObject* BuildVehicleModel(const VehicleEntryContent& entry, const FinishMaterials& finishes,
+                              Transform* parent = nullptr);
 
 /// Builds the vehicle template (inactive, named "PlayerCar", tagged "Vehicle"): a rigid body
 /// that starts kinematic, a VehicleController2 with the catalogue (one model per vehicle, kept
