@@ -19,9 +19,16 @@ namespace {
 // it (which would throw the car about its middle).
 constexpr int kGripPasses = 6;
 
-std::vector<Handle<WheelCollider>>& Wheels() {
-  static std::vector<Handle<WheelCollider>> wheels;
+// The enabled wheels, in the order they were enabled; a wheel leaves the list when it is
+// disabled or destroyed, so nothing here outlives its wheel.
+std::vector<WheelCollider*>& Wheels() {
+  static std::vector<WheelCollider*> wheels;
   return wheels;
+}
+
+void Unlist(const WheelCollider* wheel) {
+  auto& wheels = Wheels();
+  wheels.erase(std::remove(wheels.begin(), wheels.end(), wheel), wheels.end());
 }
 
 // The Bullet body behind a rigid body that the wheel may push: dynamic, in `world`.
@@ -111,9 +118,9 @@ struct WheelStep {
 
   static void Run(PhysicsWorld& world, float dt) {
     std::vector<Work> work;
-    for (const Handle<WheelCollider>& handle : Wheels()) {
-      WheelCollider* wheel = handle.Get();
-      if (!wheel || PhysicsWorld::Of(wheel->gameObject()) != &world) continue;
+    const std::vector<WheelCollider*> wheels = Wheels();
+    for (WheelCollider* wheel : wheels) {
+      if (PhysicsWorld::Of(wheel->gameObject()) != &world) continue;
       if (!wheel->gameObject().ActiveInHierarchy() || !wheel->Enabled()) continue;
       Work w;
       if (Prepare(world, *wheel, dt, w)) work.push_back(w);
@@ -251,9 +258,8 @@ struct WheelStep {
 
   // After every wheel of the step: the visible spin.
   static void Spin(PhysicsWorld& world, float dt) {
-    for (const Handle<WheelCollider>& handle : Wheels()) {
-      WheelCollider* wheel = handle.Get();
-      if (!wheel || PhysicsWorld::Of(wheel->gameObject()) != &world) continue;
+    for (WheelCollider* wheel : Wheels()) {
+      if (PhysicsWorld::Of(wheel->gameObject()) != &world) continue;
       wheel->spinAngle = std::fmod(wheel->spinAngle + glm::degrees(wheel->angularVelocity * dt), 360.0f);
     }
   }
@@ -266,18 +272,17 @@ void StepWheels(PhysicsWorld& world, float dt) {
 }
 }  // namespace
 
+WheelCollider::~WheelCollider() { Unlist(this); }
+
 void WheelCollider::OnEnable() {
   if (registered) return;
   AddStepHook(StepWheels);
-  Wheels().emplace_back(this);
+  Wheels().push_back(this);
   registered = true;
 }
 
 void WheelCollider::OnDisable() {
-  auto& wheels = Wheels();
-  wheels.erase(std::remove_if(wheels.begin(), wheels.end(),
-                              [this](const Handle<WheelCollider>& h) { return !h || h.Get() == this; }),
-               wheels.end());
+  Unlist(this);
   registered = false;
   grounded = false;
 }

@@ -73,6 +73,7 @@ class WheelCollider final : public Component {
   WheelCollider() = default;
   /// Copies settings; the copy's wheel starts still and in the air.
   WheelCollider(const WheelCollider& other);
+  ~WheelCollider() override;
 
   /// Tyre radius, units (> 0).
   float radius = 0.35f;
