@@ -31,6 +31,7 @@ struct DriveArguments {
   std::string trace;
   std::string picture;
   std::string view = "chase";
+  std::string controller = "main";
   int width = 1280;
   int height = 720;
 };
@@ -64,13 +65,14 @@ int RunDrive(const CLI::App& command, const DriveArguments& args) {
   options.seconds = args.seconds;
   options.frameRate = args.frameRate;
   options.timeScale = args.timeScale;
+  options.controller = args.controller;
 
   Offscreen view;
   Image image;
   if (!args.picture.empty()) {
     view = OpenOffscreen("drive --picture", args.width, args.height);
     if (!view.Ok()) return Fail(command, view.error);
-    options.atEnd = [&](GameObject& car, VehicleController2&) {
+    options.atEnd = [&](GameObject& car) {
       FrameCar(car, args.view);
       image = view.renderer->RenderImage(args.width, args.height);
     };
@@ -107,6 +109,9 @@ std::function<int()> SetupDrive(CLI::App& command) {
       ->check(CLI::Range(1.0f, 1000.0f));
   command.add_option("--time-scale", args->timeScale, "game time scale (fast-forward)")
       ->check(CLI::Range(0.05f, 100.0f));
+  command.add_option("--controller", args->controller,
+                     "car component that drives: main (ray-cast wheels) or legacy (wheel colliders)")
+      ->check(CLI::IsMember({"main", "legacy"}));
   command.add_option("--trace", args->trace, "CSV file for one row per fixed step");
   command.add_option("--picture", args->picture, "PNG file: the car at the end of the drive");
   command.add_option("--view", args->view, "picture view: chase or showcase")

@@ -189,6 +189,10 @@ class LevelReader {
           if (!(*list)[i].is_string()) r.Fail(At(base, "disable", i), "expected a part name");
           else m.disable.push_back((*list)[i].get<std::string>());
         }
+    } else if (m.kind == "blink") {
+      m.blinkSpeed = r.Positive(o, base, "blinkSpeed", m.blinkSpeed);
+      m.delay = r.NotNegative(o, base, "delay", m.delay, false);
+      m.emissionColor = r.Colour(o, base, "emissionColor", m.emissionColor, false);
     } else if (m.kind == "enemySpawner") {
       m.rotation = r.Vector<3>(o, base, "rotation", m.rotation, false);
       m.zoneColor = r.Colour(o, base, "zoneColor", m.zoneColor, false);

@@ -36,6 +36,8 @@ namespace voltrix {
 ///   it moving; `disable` names its child parts hidden then.
 /// - "enemySpawner": where the road's scripted car starts, facing `rotation`; paints the finish
 ///   `zoneFinish` (the road's own escape zone; "zone" by default) `zoneColor`.
+/// - "blink": a lamp whose finish glows `emissionColor` on and off every `blinkSpeed` seconds,
+///   the first change after `delay`; every part of the same finish blinks with it.
 struct MechanismContent {
   std::string kind;
   std::string target;
@@ -61,12 +63,15 @@ struct MechanismContent {
   glm::vec3 rotation{0.0f};
   glm::vec4 zoneColor{0.9f, 0.2f, 0.2f, 0.5f};
   std::string zoneFinish = "zone";
+  float blinkSpeed = 0.5f;
+  float delay = 0.0f;
+  glm::vec4 emissionColor{1.0f};
 };
 
 /// The names of the mechanism kinds.
 inline const std::vector<std::string> kMechanismKinds = {
     "elevator", "elevatorStopper", "pole", "joint", "spinLimit", "destructionTarget", "exploder",
-    "enemySpawner"};
+    "enemySpawner", "blink"};
 
 /// A rigid body on a primitive's object.
 struct BodyContent {

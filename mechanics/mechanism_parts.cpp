@@ -11,6 +11,8 @@
 #include "mechanics/destruction_target.h"
 #include "mechanics/elevator.h"
 #include "mechanics/enemy_vehicle_spawner.h"
+#include "effects/emission_blink.h"
+#include "effects/material_instance_value.h"
 #include "mechanics/generic_exploder.h"
 #include "mechanics/joint_to_parent.h"
 #include "mechanics/max_angular_velocity.h"
@@ -168,6 +170,15 @@ void BuildExploder(GameObject& part, GameObject&, const MechanismContent& m, con
   exploder->flame = Finish(links, m.flame);
   exploder->explosionRot = m.explosionRot;
   exploder->keepRigid = m.keepRigid;
+  // The remains flare white-hot when they catch and settle to a steady burn over two seconds.
+  MaterialInstanceValue* glow = part.AddComponent<MaterialInstanceValue>();
+  glow->materialTarget = exploder->thisRenderer;
+  glow->valueToChange = "_Brightness";
+  glow->min = 2.4f;
+  glow->max = 1.0f;
+  glow->changeSpeed = 0.7f;
+  glow->numberOfMats = exploder->thisRenderer ? static_cast<int>(exploder->thisRenderer->sharedMaterials().size()) : 0;
+  exploder->matAnim = glow;
 }
 
 // The body paint of every model of a car template becomes one shared material, so the spawner
@@ -230,6 +241,23 @@ void BuildEnemySpawner(GameObject& part, GameObject&, const MechanismContent& m,
   spawner->newMat->name = "ScriptedCarColour";
 }
 
+void BuildBlink(GameObject& part, GameObject& owner, const MechanismContent& m, const PartLinks&) {
+  const MeshRenderer* renderer = part.GetComponent<MeshRenderer>();
+  if (!renderer || !renderer->sharedMaterial()) return;
+  // One blinker per lamp material in a piece: two would switch the shared glow back and forth
+  // at the same moment, and the lamps would never change.
+  bool taken = false;
+  Each(owner, [&](GameObject& o) {
+    for (const EmissionBlink* other : o.GetComponents<EmissionBlink>()) taken = taken || other->target == renderer->sharedMaterial();
+  });
+  if (taken) return;
+  EmissionBlink* blink = part.AddComponent<EmissionBlink>();
+  blink->target = renderer->sharedMaterial();
+  blink->target->SetColor("_EmissionColor", m.emissionColor);
+  blink->blinkSpeed = m.blinkSpeed;
+  blink->delay = m.delay;
+}
+
 void LinkElevator(GameObject& part, GameObject& runner) {
   if (Elevator* lift = part.GetComponent<Elevator>()) lift->carCode = dynamic_cast<Component*>(runner.GetComponent<LevelScriptRunner>());
 }
@@ -278,6 +306,7 @@ void RegisterMechanismParts() {
   RegisterPartBuilder("destructionTarget", BuildDestructionTarget);
   RegisterPartBuilder("exploder", BuildExploder);
   RegisterPartBuilder("enemySpawner", BuildEnemySpawner);
+  RegisterPartBuilder("blink", BuildBlink);
   RegisterRunnerLink("elevator", LinkElevator);
   RegisterRunnerLink("enemySpawner", LinkSpawner);
   RegisterRoadBuilder("scriptedProgram", BuildScriptedProgram);

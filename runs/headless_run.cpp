@@ -258,11 +258,8 @@ RunReport RunRoad(const RunOptions& options) {
   }
   const GameContent& content = *read.content;
 
-  // No asked vehicle: the store's choice is read once the store is open; the first vehicle
-  // stands in for the checks of pack and road.
-  RunOptions asked = options;
-  if (asked.vehicle.empty()) asked.vehicle = "0";
-  const RunChoice choice = ChooseFromContent(content, asked);
+  // No asked vehicle: the store's choice is read once the store is open.
+  const RunChoice choice = ChooseFromContent(content, options);
   if (!choice.error.empty()) return report.error = choice.error, report;
   const int pack = choice.pack;
   const int road = choice.road;

@@ -29,4 +29,8 @@ void ApplyProgramContent(CarCode& runner, const ProgramContent& content) {
   runner.lTurnSignal = MakeLamp(content.lTurnSignal);
 }
 
+VehicleLamps RunnerLamps(const CarCode& runner) {
+  return {runner.brakeLights, runner.rTurnSignal, runner.lTurnSignal};
+}
+
 }  // namespace voltrix

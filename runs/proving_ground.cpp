@@ -26,6 +26,8 @@
 #include "runs/car_code.h"
 #include "runs/program_setup.h"
 #include "programs/program_text.h"
+#include "platform/util/rounding.h"
+#include "simulation/legacy_vehicle_controller.h"
 #include "simulation/scene_creator.h"
 #include "simulation/vehicle_controller.h"
 #include "simulation/vehicle_models.h"
@@ -138,6 +140,134 @@ std::string JsonText(const std::string& text) {
   return out + "\"";
 }
 
+void FinishReport(DriveReport& report) {
+  if (report.trace.empty()) return;
+  const DriveStep& last = report.trace.back();
+  report.position = last.position;
+  report.velocity = last.velocity;
+  report.yaw = last.yaw;
+}
+
+// Adds one step's record of the car's body to the report.
+void Record(DriveReport& report, const RigidBody& body, bool grounded, float magnitude, float averageSkid) {
+  DriveStep step;
+  step.step = report.steps + 1;
+  step.time = static_cast<float>(step.step) * report.fixedStep;
+  step.position = body.Position();
+  step.velocity = body.Velocity();
+  step.yaw = EulerFromQuat(body.Rotation()).y;
+  step.grounded = grounded;
+  step.magnitude = magnitude;
+  step.averageSkid = averageSkid;
+  if (!report.trace.empty()) report.distance += glm::length(step.position - report.trace.back().position);
+  report.maxSpeed = std::max(report.maxSpeed, glm::length(step.velocity));
+  report.trace.push_back(step);
+  report.steps = step.step;
+}
+
+// The runner's command schedule for the car on wheel colliders: the next command becomes
+// current once the last has lasted its steps (its time over the fixed step, rounded; at least
+// one), the controls are written, then the world is stepped by exactly one fixed step. Made
+// after the car, so the car's own wheel control of each tick comes first.
+class LegacyDriver final : public Component {
+ public:
+  VOLTRIX_COMPONENT(LegacyDriver)
+  VehicleController* car = nullptr;
+  std::vector<CarProgram> program;
+  DriveReport* report = nullptr;
+  int wanted = 0;
+  VehicleLamps lamps;
+
+  void FixedUpdate() override {
+    if (!car || report->steps >= wanted) return;
+    PhysicsWorld* world = PhysicsWorld::Of(gameObject());
+    RigidBody* body = car->thisRigid.Get();
+    if (!world || !body) return;
+    currentStepCount += 1;
+    if (currentStepCount >= wantedSteps) {
+      car->throttle = car->steering = car->brake = 0.0f;
+      for (const MaterialPtr& lamp : {lamps.brakeLights, lamps.rTurnSignal, lamps.lTurnSignal})
+        if (lamp) lamp->SetEmission(false);
+      if (currentCommand < program.size()) {
+        const CarProgram& command = program[currentCommand];
+        if (body->isKinematic) {
+          body->isKinematic = false;
+          body->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
+        }
+        if (command.type == 0) car->throttle = command.amount;
+        if (command.type == 1) {
+          car->steering = command.amount;
+          if (const MaterialPtr& signal = command.amount > 0.0f ? lamps.rTurnSignal : lamps.lTurnSignal) signal->SetEmission(true);
+        }
+        if (command.type == 2) {
+          car->brake = command.amount;
+          if (lamps.brakeLights) lamps.brakeLights->SetEmission(true);
+        }
+        wantedSteps = RoundToInt(command.time / report->fixedStep);
+        currentStepCount = 0;
+        currentCommand += 1;
+      }
+    }
+    Physics::Simulate(*world, report->fixedStep);
+    Record(*report, *body, car->grounded, glm::length(body->Velocity()), 0.0f);
+  }
+
+ private:
+  std::size_t currentCommand = 0;
+  int currentStepCount = 0;
+  int wantedSteps = 0;
+};
+
+void RunLegacyDrive(const DriveOptions& options, const VehicleContent& vehicles, int vehicle,
+                    const std::vector<CarProgram>& program, int wanted, DriveReport& report) {
+  ScratchStore store("drive");
+  ScopedPrefs lent(store.Store());
+  Engine engine;
+  Physics::Install(engine);
+  Physics::SetAutoSimulation(false);
+  SceneManager::Register("ProvingGroundLevel", [](Scene&) {});
+  SceneManager::LoadMain("ProvingGroundLevel");
+  Time::SetFixedDeltaTime(report.fixedStep);
+  Time::SetMaxFixedStepsPerFrame(1000);
+  Scene* scene = SceneManager::Create("ProvingGroundRun");
+  SceneManager::SetActive(scene);
+  BuildGround(*scene);
+
+  // Lamps for the driver to switch: brake lamps while braking, the signal of the side steered
+  // to (lit steadily) while steering.
+  VehicleLamps lamps{Material::Create("lit", {0.32f, 0.03f, 0.03f, 1}), Material::Create("lit", {0.35f, 0.2f, 0.02f, 1}),
+                     Material::Create("lit", {0.35f, 0.2f, 0.02f, 1})};
+  lamps.brakeLights->SetColor("_EmissionColor", {1, 0.08f, 0.04f, 1});
+  lamps.rTurnSignal->SetColor("_EmissionColor", {1, 0.62f, 0.08f, 1});
+  lamps.lTurnSignal->SetColor("_EmissionColor", {1, 0.62f, 0.08f, 1});
+  GameObject* car = BuildLegacyVehicleTemplate(vehicles, nullptr, lamps);
+  SceneManager::MoveToScene(*car, *scene);
+  if (GameObject* models = Find("LegacyVehicleModels")) SceneManager::MoveToScene(*models, *scene);
+  VehicleController* controller = car->GetComponent<VehicleController>();
+  controller->selectedVehicle = vehicle;
+  car->SetActive(true);
+  controller->SpawnVehicle();
+  // At its resting height: the springs, 0.25 of travel, are pressed 0.08 by the car's weight.
+  car->transform().SetPosition({0.0f, 0.17f, 0.0f});
+
+  LegacyDriver* driver = GameObject::Create("LegacyDriver")->AddComponent<LegacyDriver>();
+  SceneManager::MoveToScene(driver->gameObject(), *scene);
+  driver->car = controller;
+  driver->lamps = lamps;
+  driver->program = program;
+  driver->report = &report;
+  driver->wanted = wanted;
+
+  HeadlessDriver loop(engine, options.frameRate);
+  Time::SetTimeScale(options.timeScale);
+  const int frameLimit = static_cast<int>((options.seconds + 2.0f) * options.frameRate / options.timeScale) + 100;
+  if (!loop.RunUntil([&] { return report.steps >= wanted; }, frameLimit)) report.error = "the drive did not finish";
+  if (const SkidMarks* marks = controller->skidMarks ? controller->skidMarks->GetComponent<SkidMarks>() : nullptr)
+    report.skidSections = marks->SectionCount();
+  if (options.atEnd) options.atEnd(*car);
+  Time::SetTimeScale(1.0f);
+}
+
 }  // namespace
 
 DriveReport RunProvingGround(const DriveOptions& options) {
@@ -167,6 +297,12 @@ DriveReport RunProvingGround(const DriveOptions& options) {
       vehicles.content->vehicletypes[static_cast<std::size_t>(vehicles.content->vehicles[static_cast<std::size_t>(vehicle)].type)]
           .maxSpeed;
   const int wanted = static_cast<int>(std::lround(options.seconds / report.fixedStep));
+  if (options.controller == "legacy") {
+    RunLegacyDrive(options, *vehicles.content, vehicle, program.commands, wanted, report);
+    FinishReport(report);
+    return report;
+  }
+  if (options.controller != "main") return report.error = "unknown controller \"" + options.controller + "\" (main or legacy)", report;
 
   ScratchStore store("drive");
   ScopedPrefs lent(store.Store());
@@ -186,7 +322,7 @@ DriveReport RunProvingGround(const DriveOptions& options) {
     CarCode* code = runnerObject->AddComponent<CarCode>();
     ApplyProgramContent(*code, *programs.content);
     SceneCreator* creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
-    GameObject* templateCar = BuildVehicleTemplate(*vehicles.content);
+    GameObject* templateCar = BuildVehicleTemplate(*vehicles.content, nullptr, nullptr, RunnerLamps(*code));
     templateCar->GetComponent<VehicleController2>()->selectedVehicle = vehicle;
     code->sceneCreator = creator;
     code->vehicle = templateCar;
@@ -212,17 +348,11 @@ DriveReport RunProvingGround(const DriveOptions& options) {
 
     if (VehicleController2* car = code->controller.Get()) {
       if (const SkidMarks* marks = car->skidMarkCreator.Get()) report.skidSections = marks->SectionCount();
-      if (options.atEnd && code->currentVehicle.Get()) options.atEnd(*code->currentVehicle.Get(), *car);
+      if (options.atEnd && code->currentVehicle.Get()) options.atEnd(*code->currentVehicle.Get());
     }
     Time::SetTimeScale(1.0f);
   }
-
-  if (!report.trace.empty()) {
-    const DriveStep& last = report.trace.back();
-    report.position = last.position;
-    report.velocity = last.velocity;
-    report.yaw = last.yaw;
-  }
+  FinishReport(report);
   return report;
 }
 

@@ -11,7 +11,6 @@
 namespace voltrix {
 
 class GameObject;
-class VehicleController2;
 
 /// What to drive, and how fast the frames and the game clock run around it.
 struct DriveOptions {
@@ -25,9 +24,13 @@ struct DriveOptions {
   float frameRate = 60.0f;
   /// The game's time scale (> 0), as fast-forward sets it; never changes the simulation.
   float timeScale = 1.0f;
+  /// Which car component drives: "main" (VehicleController2 through the game's runner) or
+  /// "legacy" (the earlier VehicleController on wheel colliders, through the same command
+  /// schedule, the physics stepped by hand at the same fixed step).
+  std::string controller = "main";
   /// Called once at the end, while the scene still stands, with the car's object (to render
   /// a picture); may be empty.
-  std::function<void(GameObject& car, VehicleController2& controller)> atEnd;
+  std::function<void(GameObject& car)> atEnd;
 };
 
 /// The car's state after one fixed step.

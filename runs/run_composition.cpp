@@ -55,9 +55,13 @@ ContentRun ComposeContentRun(const GameContent& content, RunViews views, Materia
   // Moving and special parts get their behaviours as the road catalogue is composed.
   RegisterMechanismParts();
   out.level = ComposeLevelScreen(content);
-  out.templateCar = BuildVehicleTemplate(content.vehicles, nullptr, std::move(paint));
+  out.run = ComposeRun({out.level.builder, nullptr, &content.programs}, views);
+  // The cars' lamps are drawn in the runner's own lamp materials, which it switches.
+  const VehicleLamps lamps = out.run.code ? RunnerLamps(*out.run.code) : VehicleLamps{};
+  out.templateCar = BuildVehicleTemplate(content.vehicles, nullptr, std::move(paint), lamps);
   out.catalogue = out.templateCar->GetComponent<VehicleController2>();
-  out.run = ComposeRun({out.level.builder, out.templateCar, &content.programs}, views);
+  out.run.runner->vehicle = out.templateCar;
+  if (out.run.tracker) out.run.tracker->vehicleController = out.catalogue;
   // Its engine and tyres fall silent when a run ends and the runner is switched off.
   ListenToRunner(*out.templateCar, *out.run.runner);
   if (GameTracker* tracker = out.run.tracker) {

@@ -8,6 +8,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_system.h"
 #include "platform/render/skid_marks.h"
 #include "effects/collision_sounds.h"
 #include "effects/set_all_materials.h"
@@ -82,6 +83,27 @@ void AddCarSounds(GameObject& car, VehicleController2& controller) {
   hits->scrapeSource = Speaker(car, "ScrapeAudio", clips.scrape, true, false);
   hits->scrapeVolumeMult = 60.0f;  // 0.6 at 10 units per second
   hits->scrapeVolumeLerp = 8.0f;
+
+  // Sparks where the hull meets something: a shower for a knock (about 12 for the lightest, 160
+  // for a crash at 200 000 N), and a steady spray while it grinds along a wall (12 a step, 600 a
+  // second, at 10 units per second).
+  GameObject* sparkObject = GameObject::Create("Sparks", &car.transform());
+  ParticleSystem* sparks = sparkObject->AddComponent<ParticleSystem>();
+  sparks->playOnEnable = false;
+  sparks->blend = ParticleBlend::Additive;
+  sparks->startColor = {{1.0f, 0.95f, 0.6f, 1.0f}, {1.0f, 0.55f, 0.12f, 1.0f}};
+  sparks->startSize = {0.1f, 0.24f};
+  sparks->startLifetime = {0.25f, 0.7f};
+  sparks->startSpeed = {2.5f, 7.0f};
+  sparks->coneAngle = 70.0f;
+  sparks->shapeRadius = 0.1f;
+  sparks->gravityModifier = 1.2f;
+  sparks->drag = 0.6f;
+  sparks->endSize = 0.4f;
+  sparks->maxParticles = 600;
+  hits->sparks = sparks;
+  hits->sparkAmount = 0.0008f;
+  hits->sparkSlideAmount = 1.2f;
 }
 
 // A tyre with its hub, turning about the wheel's own x axis: sub-mesh 0 the tyre, 1 the hub.
@@ -94,13 +116,18 @@ std::shared_ptr<const Mesh> WheelMesh(float diameter, float width) {
 
 }  // namespace
 
-FinishMaterials MakeFinishMaterials(const VehicleContent& content) {
+FinishMaterials MakeFinishMaterials(const VehicleContent& content, const VehicleLamps& lamps) {
   FinishMaterials out;
   for (const auto& [name, colour] : content.finishes) {
     MaterialPtr material = Material::Create("lit", colour);
     material->name = name;
     out[name] = material;
   }
+  // The lamps are the runner's own materials, so lighting them lights every car it drives.
+  for (const auto& [finish, lamp] : {std::pair{"brakeLight", lamps.brakeLights},
+                                     std::pair{"signalRight", lamps.rTurnSignal},
+                                     std::pair{"signalLeft", lamps.lTurnSignal}})
+    if (lamp) out[finish] = lamp;
   return out;
 }
 
@@ -176,7 +203,8 @@ GameObject* BuildVehicleModel(const VehicleEntryContent& entry, const FinishMate
   return root;
 }
 
-GameObject* BuildVehicleTemplate(const VehicleContent& content, Transform* parent, MaterialPtr paint) {
+GameObject* BuildVehicleTemplate(const VehicleContent& content, Transform* parent, MaterialPtr paint,
+                                 const VehicleLamps& lamps) {
   const VehicleTuningContent& tuning = content.tuning;
   GameObject* car = GameObject::Create("PlayerCar", parent);
   car->tag = "Vehicle";
@@ -195,7 +223,7 @@ GameObject* BuildVehicleTemplate(const VehicleContent& content, Transform* paren
   // The catalogue's models stay inactive in a holder of their own beside the car.
   GameObject* models = GameObject::Create("VehicleModels", parent);
   models->SetActive(false);
-  const FinishMaterials finishes = MakeFinishMaterials(content);
+  const FinishMaterials finishes = MakeFinishMaterials(content, lamps);
   for (const VehicleEntryContent& entry : content.vehicles) {
     VehicleData data;
     data.modelTemplate = BuildVehicleModel(entry, finishes, &models->transform(), paint);

@@ -19,8 +19,17 @@ inline constexpr int kVehicleLayer = 8;
 /// Materials of the named finishes, shared by every model built with them.
 using FinishMaterials = std::map<std::string, MaterialPtr>;
 
-/// One shared "lit" material per finish of the content.
-FinishMaterials MakeFinishMaterials(const VehicleContent& content);
+/// The lamp materials a runner switches (shared by every car it drives). Model parts of the
+/// finishes "brakeLight", "signalRight" and "signalLeft" are drawn in them; a lamp left null
+/// keeps the finish's own unlit material (scripted cars, whose lamps nobody switches).
+struct VehicleLamps {
+  MaterialPtr brakeLights;
+  MaterialPtr rTurnSignal;
+  MaterialPtr lTurnSignal;
+};
+
+/// One shared "lit" material per finish of the content; the lamp finishes take `lamps`' own.
+FinishMaterials MakeFinishMaterials(const VehicleContent& content, const VehicleLamps& lamps = {});
 
 /// Builds the model of `entry` (inactive, at the origin, under `parent`): its body painted
 /// `paint`, or without one a material of its own in the entry's default colour.
@@ -29,10 +38,11 @@ GameObject* BuildVehicleModel(const VehicleEntryContent& entry, const FinishMate
 
 /// Builds the vehicle template (inactive, named "PlayerCar", tagged "Vehicle"): a rigid body
 /// that starts kinematic, a VehicleController2 with the catalogue (one model per vehicle, kept
-/// inactive under a "VehicleModels" holder), the class table and the tuning, four wheel mounts
-/// and a skid-mark holder. With `paint`, every model's body is painted that one material (the
-/// player's car colour, which repaints them all at once); without, each its own default.
+/// inactive under a "VehicleModels" holder, its lamps drawn in `lamps`), the class table and
+/// the tuning, four wheel mounts and a skid-mark holder. With `paint`, every model's body is
+/// painted that one material (the player's car colour, which repaints them all at once);
+/// without, each its own default.
 GameObject* BuildVehicleTemplate(const VehicleContent& content, Transform* parent = nullptr,
-                                 MaterialPtr paint = nullptr);
+                                 MaterialPtr paint = nullptr, const VehicleLamps& lamps = {});
 
 }  // namespace voltrix

@@ -58,6 +58,7 @@ void WorldImpl::Step(float dt) {
   stepping = true;
   Refresh(Scope::Bodies);
   PrepareStep(dt);
+  RunStepHooks(owner, dt);
   // One Bullet step of exactly dt: no sub-steps, nothing interpolated.
   world.stepSimulation(dt, 0, dt);
   steps++;

@@ -377,6 +377,13 @@ void CheckSceneMoves();
 void Replace(PhysicsComponent& component);
 /// Whether the two layers collide, from the global matrix.
 bool LayersCollide(int a, int b);
+/// Work done inside every world's step, after the layer has brought Bullet up to date and
+/// before Bullet moves anything: forces and impulses it applies act in this very step (the
+/// wheel colliders). Hooks run in the order they were first added; adding one again does
+/// nothing.
+using StepHook = void (*)(PhysicsWorld& world, float dt);
+void AddStepHook(StepHook hook);
+void RunStepHooks(PhysicsWorld& world, float dt);
 /// Every world alive, in creation order.
 std::vector<PhysicsWorld*>& Worlds();
 /// The body state behind a rigid body, with its pending settings applied; null when the body is

@@ -31,8 +31,10 @@ enum class RenderQueue {
 ///
 /// Properties read by the shaders: colour "_Color" (albedo and alpha), the "_EMISSION" keyword
 /// with colour "_EmissionColor" (added on top of the lit colour while the keyword is on), the
-/// texture "_MainTex" with its offset and scale; "scan" also reads "_CutHeight", "_LineWidth"
-/// and "_GridSpacing". Any other named float is kept for the game to read back.
+/// texture "_MainTex" with its offset and scale, the float "_Brightness" (1 unless set) that
+/// scales the colour's red, green and blue (a part glowing white-hot and cooling); "scan" also
+/// reads "_CutHeight", "_LineWidth" and "_GridSpacing". Any other named float is kept for the
+/// game to read back.
 class Material {
  public:
   explicit Material(std::string shader = "lit", glm::vec4 color = glm::vec4(1.0f));

@@ -716,7 +716,9 @@ void Renderer::State::DrawShadows(const RenderQuality& quality, RenderStats& sta
 }
 
 void Renderer::State::ApplyMaterial(const gl::Program& program, const Material& material) {
-  glUniform4fv(program.color, 1, glm::value_ptr(material.Color()));
+  const float brightness = material.GetFloat("_Brightness", 1.0f);
+  const glm::vec4 color = material.Color() * glm::vec4(brightness, brightness, brightness, 1.0f);
+  glUniform4fv(program.color, 1, glm::value_ptr(color));
   if (program.emission >= 0) {
     const glm::vec3 emission =
         material.EmissionEnabled() ? glm::vec3(material.GetColor("_EmissionColor")) : glm::vec3(0);

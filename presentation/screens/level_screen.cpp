@@ -151,7 +151,7 @@ void Runner(MainSceneBuild& b) {
   // One paint for every model: the colour the player picks repaints them all, run cars included.
   MaterialPtr paint = Material::Create("lit");
   paint->name = "VehiclePaint";
-  b.screen.templateCar = BuildVehicleTemplate(b.content.vehicles, nullptr, paint);
+  b.screen.templateCar = BuildVehicleTemplate(b.content.vehicles, nullptr, paint, RunnerLamps(*b.code));
   b.catalogue = b.screen.templateCar->GetComponent<VehicleController2>();
   b.catalogue->selectedVehicle = StartingVehicle(b.content);
 

@@ -93,12 +93,19 @@ TEST(MechanismRoads, TheLiftCarriesTheCarUpToTheRaisedFinish) {
 TEST(MechanismRoads, BarrelsPushedOffTheRoadBurnOnTheFloor) {
   Log::SetStderr(false);
   std::size_t burning = 0;
+  // The glow of each burning barrel, frame by frame: white-hot as it catches, then the flame.
+  std::vector<float> glow;
   // Flat out past the finish: the barrels go over the road's end first, then the car.
   RunOptions options = Road("Barrel Alley", "0,1,9,0:");
   options.frameEvery = 0.2f;
   options.onFrame = [&](const glm::vec3&, const glm::quat&, float) {
     std::size_t now = 0;
-    for (const GameObject* o : FindGameObjectsWithTag("Remains")) now += o->name == "Barrel";
+    for (GameObject* o : FindGameObjectsWithTag("Remains")) {
+      if (o->name != "Barrel") continue;
+      now += 1;
+      if (MeshRenderer* renderer = o->GetComponent<MeshRenderer>(); renderer && glow.size() < 40)
+        for (const MaterialPtr& m : renderer->sharedMaterials()) glow.push_back(m->GetFloat("_Brightness", 1.0f));
+    }
     burning = std::max(burning, now);
   };
   const RunReport report = RunRoad(options);
@@ -106,6 +113,34 @@ TEST(MechanismRoads, BarrelsPushedOffTheRoadBurnOnTheFloor) {
   EXPECT_EQ(report.failure, "Target Destroyed");
   // An exploded barrel is re-tagged "Remains" (so a stopped run clears it away).
   EXPECT_GT(burning, 0u) << "no barrel exploded";
+  ASSERT_FALSE(glow.empty());
+  EXPECT_GT(*std::max_element(glow.begin(), glow.end()), 1.5f) << "the flame never flared";
+  EXPECT_TRUE(std::any_of(glow.begin(), glow.end(), [](float g) { return g > 1.0f && g < 2.3f; }))
+      << "the flame's glow never moved";
+}
+
+TEST(MechanismRoads, TheFinishZonesBeaconsBlinkTogetherEveryHalfSecond) {
+  Log::SetStderr(false);
+  std::vector<bool> lit;
+  RunOptions options = Road("Going Up", "0,0.66,4.5,0:2,1,3.5,3:0,1,5.5,0:2,1,2,3:");
+  options.frameEvery = 0.25f;
+  options.onFrame = [&](const glm::vec3&, const glm::quat&, float) {
+    std::vector<bool> now;
+    for (GameObject* o : FindGameObjectsWithTag("NoScan"))
+      if (o->name == "Beacon" && o->ActiveInHierarchy())
+        if (const MeshRenderer* r = o->GetComponent<MeshRenderer>()) now.push_back(r->sharedMaterial()->EmissionEnabled());
+    ASSERT_FALSE(now.empty());
+    for (bool each : now) EXPECT_EQ(each, now.front()) << "the beacons of a zone blink together";
+    lit.push_back(now.front());
+  };
+  const RunReport report = RunRoad(options);
+  ASSERT_TRUE(report.Ok()) << report.error;
+  ASSERT_GT(lit.size(), 8u);
+  // Seen every quarter second, a lamp that changes every half second is lit twice, dark twice.
+  int changes = 0;
+  for (std::size_t i = 1; i < lit.size(); ++i) changes += lit[i] != lit[i - 1];
+  EXPECT_GE(changes, static_cast<int>(lit.size()) / 2 - 2);
+  EXPECT_LE(changes, static_cast<int>(lit.size()) / 2 + 2);
 }
 
 TEST(MechanismRoads, EachGoalKindFailsForItsOwnReason) {

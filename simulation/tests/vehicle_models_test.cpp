@@ -1,6 +1,8 @@
 // The catalogue's models and the vehicle template built from the content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "content/program_content.h"
 #include "content/vehicle_content.h"
 #include "platform/core/engine.h"
@@ -88,6 +90,45 @@ TEST_F(VehicleModels, TemplateCarriesTheCatalogueTuningMountsAndSkidMarks) {
   EXPECT_EQ(c->collisionMask & (1 << kVehicleLayer), 0) << "rays never stop on a car's own body";
   EXPECT_EQ(c->vehicles[2].name, content.vehicles[2].name);
   EXPECT_EQ(c->vehicles[2].engineSound, content.vehicles[2].engineSound);
+}
+
+// Where a sub-mesh's triangles lie in the body's own axes.
+Bounds SubMeshBounds(const Mesh& mesh, std::size_t subMesh) {
+  Bounds box;
+  for (const std::uint32_t index : mesh.subMeshes[subMesh]) box.Encapsulate(mesh.positions[index]);
+  return box;
+}
+
+TEST_F(VehicleModels, EveryModelHasBrakeLampsAtTheBackAndASignalOnEachSideInTheRunnersMaterials) {
+  const VehicleLamps lamps{Material::Create("lit"), Material::Create("lit"), Material::Create("lit")};
+  GameObject* car = BuildVehicleTemplate(content, nullptr, nullptr, lamps);
+  const VehicleController2* c = car->GetComponent<VehicleController2>();
+  for (const VehicleData& data : c->vehicles) {
+    Transform* body = data.modelTemplate->transform().Find("Body");
+    ASSERT_NE(body, nullptr) << data.name;
+    const std::vector<MaterialPtr>& slots = body->gameObject().GetComponent<MeshRenderer>()->sharedMaterials();
+    const Mesh& mesh = *body->gameObject().GetComponent<MeshFilter>()->SharedMesh();
+    const struct {
+      const MaterialPtr& lamp;
+      const char* what;
+    } cases[] = {{lamps.brakeLights, "brake"}, {lamps.rTurnSignal, "right signal"}, {lamps.lTurnSignal, "left signal"}};
+    for (const auto& lamp : cases) {
+      const auto slot = std::find(slots.begin(), slots.end(), lamp.lamp);
+      ASSERT_NE(slot, slots.end()) << data.name << " has no " << lamp.what << " lamp";
+      EXPECT_EQ(std::count(slots.begin(), slots.end(), lamp.lamp), 1) << data.name;
+      const Bounds where = SubMeshBounds(mesh, static_cast<std::size_t>(slot - slots.begin()));
+      if (lamp.lamp == lamps.brakeLights) {
+        EXPECT_LT(where.max.z, 0.0f) << data.name << ": brake lamps face backwards";
+        EXPECT_LT(where.min.x, 0.0f) << data.name << ": one on each side";
+        EXPECT_GT(where.max.x, 0.0f) << data.name;
+      } else {
+        const float side = lamp.lamp == lamps.rTurnSignal ? 1.0f : -1.0f;
+        EXPECT_GT(side * where.min.x, 0.0f) << data.name << ": the " << lamp.what << " sits on its side";
+        EXPECT_LT(where.min.z, 0.0f) << data.name << ": seen from behind";
+        EXPECT_GT(where.max.z, 0.0f) << data.name << ": and from ahead";
+      }
+    }
+  }
 }
 
 TEST_F(VehicleModels, EveryVehicleSpawnsFromACopyOfTheTemplate) {

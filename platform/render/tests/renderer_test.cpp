@@ -147,6 +147,21 @@ TEST_F(LitCube, TheEmissionSwitchAddsTheEmissionColour) {
   EXPECT_TRUE(Near(Face(), {0, 0, 0, 255}));
 }
 
+TEST_F(LitCube, BrightnessScalesTheColourButNotItsAlpha) {
+  MeshRenderer* renderer = cube->GetComponent<MeshRenderer>();
+  const MaterialPtr ember = Material::Create("unlit", {0.4f, 0.2f, 0.1f, 1});
+  renderer->SetSharedMaterials({ember});
+  EXPECT_TRUE(Near(Face(), {102, 51, 26, 255}, 2)) << Describe(Face());
+  const struct {
+    float brightness;
+    glm::u8vec4 expected;
+  } cases[] = {{2.0f, {204, 102, 51, 255}}, {0.5f, {51, 26, 13, 255}}, {4.0f, {255, 204, 102, 255}}, {0.0f, {0, 0, 0, 255}}};
+  for (const auto& c : cases) {
+    ember->SetFloat("_Brightness", c.brightness);
+    EXPECT_TRUE(Near(Face(), c.expected, 2)) << c.brightness << ": " << Describe(Face());
+  }
+}
+
 TEST_F(LitCube, SharedMaterialsReplacedAndRestoredDrawAsBefore) {
   MeshRenderer* renderer = cube->GetComponent<MeshRenderer>();
   const glm::u8vec4 before = Face();
