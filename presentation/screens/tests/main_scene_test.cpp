@@ -133,17 +133,20 @@ TEST_F(MainScene, MenuButtonsLeadToTheirScreensAndEscLeadsBack) {
   struct Case {
     const char* press;
     const char* opens;
+    const char* says;
   };
-  // Each host says plainly that there is nothing there yet.
-  const Case cases[] = {{"Daily challenge", "daily"}, {"Multiplayer", "versus"},
-                        {"Vehicles", "vehicles"},     {"Options", "options"}};
+  // Each host says plainly that there is nothing there yet; the daily challenge names its road.
+  const Case cases[] = {{"Daily challenge", "daily", "Next challenge in"},
+                        {"Multiplayer", "versus", "not available yet"},
+                        {"Vehicles", "vehicles", "not available yet"},
+                        {"Options", "options", "not available yet"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.press);
     Press(c.press);
     EXPECT_EQ(Current(), c.opens);
     const std::vector<screens::ShownWidget> shown = screens::ShownWidgets(*screen.canvas, {});
     bool notice = false;
-    for (const screens::ShownWidget& w : shown) notice = notice || w.text.find("not available yet") != std::string::npos;
+    for (const screens::ShownWidget& w : shown) notice = notice || w.text.find(c.says) != std::string::npos;
     EXPECT_TRUE(notice);
     // The menu beneath takes no clicks.
     EXPECT_FALSE(input->ClickShown("Quit"));
