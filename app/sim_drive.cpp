@@ -80,7 +80,8 @@ int RunDrive(const CLI::App& command, const DriveArguments& args) {
   view.renderer.reset();
   if (!report.Ok()) {
     std::fprintf(stderr, "voltrix-sim: %s\n", report.error.c_str());
-    return kBadArguments;
+    // Broken content is a failure, the same in every command; anything else was an option.
+    return report.brokenContent ? kFailed : kBadArguments;
   }
   if (!args.trace.empty()) {
     std::ofstream out(args.trace, std::ios::binary);

@@ -113,6 +113,10 @@ int RunOne(RunArguments& args) {
   Log::SetStderr(false);
   const RunReport report = RunRoad(args.options);
   Log::SetStderr(true);
+  if (!report.Ok() && report.brokenContent) {
+    std::fprintf(stderr, "voltrix-sim: %s\n", report.error.c_str());
+    return kFailed;
+  }
   if (!report.Ok()) return BadArguments(report.error);
   if (pictures && !pictures->error.empty()) return BadArguments(pictures->error);
   std::printf("%s\n", RunReportJson(report).c_str());
@@ -139,6 +143,8 @@ std::function<int()> SetupRun(CLI::App& command) {
   command.add_option("--max-seconds", o.maxSeconds, "simulated seconds before the run ends undecided")
       ->check(CLI::Range(0.02f, 3600.0f));
   command.add_option("--prefs", o.prefsFile, "preference store to read and write the progress in");
+  command.add_option("--content", o.contentFolder, "content folder (the game's own by default)")
+      ->check(CLI::ExistingDirectory);
   command.add_flag("--json", args->json, "print JSON (the only output form)");
   command.add_option("--frames", args->framesFolder, "folder for PNG pictures of the run from a following camera");
   command.add_option("--frame-every", o.frameEvery, "seconds of simulated time between pictures")

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "content/content_json.h"
 
 namespace voltrix {
 
@@ -18,157 +21,33 @@ using nlohmann::json;
 constexpr float kPi = 3.14159265358979f;
 // How far a piece's stated exit may lie from where its surface really ends, units and degrees.
 constexpr float kJoinTolerance = 0.02f;
+// The bounds of what a road or a piece can use: longer goals, more commands, finer meshes only
+// mean a mistyped number.
+constexpr float kLongestGoalTime = 3600.0f;
+constexpr float kMostGoalCommands = 1000.0f;
+constexpr int kMostSides = 256;
+constexpr int kMostSegments = 1000;
 
-// Keeps the first problem, with the file and the path of the object and field it is in.
-class Reader {
- public:
-  explicit Reader(std::string file) : file(std::move(file)) {}
-  bool Failed() const { return !error.empty(); }
-  const std::string& Error() const { return error; }
-  void SetFile(std::string name) { file = std::move(name); }
-  void Fail(const std::string& path, const std::string& problem) {
-    if (error.empty()) error = file + ": " + path + ": " + problem;
-  }
-  const json* Member(const json& o, const std::string& base, const char* key, bool required) {
-    if (Failed()) return nullptr;
-    if (!o.is_object()) {
-      Fail(base.empty() ? "(top)" : base.substr(0, base.size() - 1), "expected an object");
-      return nullptr;
-    }
-    auto it = o.find(key);
-    if (it == o.end()) {
-      if (required) Fail(base + key, "missing");
-      return nullptr;
-    }
-    return &*it;
-  }
-  float Number(const json& o, const std::string& base, const char* key, float fallback,
-               bool required = true) {
-    const json* v = Member(o, base, key, required);
-    if (!v) return fallback;
-    if (!v->is_number()) {
-      Fail(base + key, "expected a number");
-      return fallback;
-    }
-    const float value = v->get<float>();
-    if (!std::isfinite(value)) Fail(base + key, "must be a finite number");
-    return value;
-  }
-  float Positive(const json& o, const std::string& base, const char* key, float fallback,
-                 bool required = true) {
-    const float value = Number(o, base, key, fallback, required);
-    if (!Failed() && !(value > 0.0f)) Fail(base + key, "must be above 0");
-    return value;
-  }
-  float NotNegative(const json& o, const std::string& base, const char* key, float fallback,
-                    bool required = true) {
-    const float value = Number(o, base, key, fallback, required);
-    if (!Failed() && value < 0.0f) Fail(base + key, "must not be below 0");
-    return value;
-  }
-  int Integer(const json& o, const std::string& base, const char* key, int fallback,
-              bool required = true) {
-    const json* v = Member(o, base, key, required);
-    if (!v) return fallback;
-    if (!v->is_number_integer()) {
-      Fail(base + key, "expected a whole number");
-      return fallback;
-    }
-    return v->get<int>();
-  }
-  bool Bool(const json& o, const std::string& base, const char* key, bool fallback) {
-    const json* v = Member(o, base, key, false);
-    if (!v) return fallback;
-    if (!v->is_boolean()) Fail(base + key, "expected true or false");
-    return v->is_boolean() ? v->get<bool>() : fallback;
-  }
-  std::string Text(const json& o, const std::string& base, const char* key,
-                   const std::string& fallback = {}, bool required = true) {
-    const json* v = Member(o, base, key, required);
-    if (!v) return fallback;
-    if (!v->is_string()) {
-      Fail(base + key, "expected a text");
-      return fallback;
-    }
-    return v->get<std::string>();
-  }
-  std::string Name(const json& o, const std::string& base, const char* key) {
-    std::string value = Text(o, base, key);
-    if (!Failed() && value.empty()) Fail(base + key, "must not be empty");
-    return value;
-  }
-  template <int N>
-  glm::vec<N, float> Vector(const json& o, const std::string& base, const char* key,
-                            glm::vec<N, float> fallback, bool required = true) {
-    const json* v = Member(o, base, key, required);
-    if (!v) return fallback;
-    if (!v->is_array() || v->size() != N) {
-      Fail(base + key, "expected " + std::to_string(N) + " numbers");
-      return fallback;
-    }
-    glm::vec<N, float> out;
-    for (int i = 0; i < N; ++i) {
-      if (!(*v)[static_cast<std::size_t>(i)].is_number()) {
-        Fail(base + key, "expected " + std::to_string(N) + " numbers");
-        return fallback;
-      }
-      out[i] = (*v)[static_cast<std::size_t>(i)].get<float>();
-    }
-    return out;
-  }
-  const json* Array(const json& o, const std::string& base, const char* key, bool required,
-                    bool nonEmpty) {
-    const json* v = Member(o, base, key, required);
-    if (!v) return nullptr;
-    if (!v->is_array()) {
-      Fail(base + key, "expected a list");
-      return nullptr;
-    }
-    if (nonEmpty && v->empty()) Fail(base + key, "must not be empty");
-    return Failed() ? nullptr : v;
-  }
+// A bound as a designer wrote it: "0.02", "3600".
+std::string FormatNumber(float value) {
+  char text[32];
+  const auto [end, problem] = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, problem == std::errc{} ? end : text);
+}
 
- private:
-  std::string file;
-  std::string error;
-};
+using Reader = ContentReader;
 
 std::string At(const std::string& base, const char* key, std::size_t i) {
   return base + key + "[" + std::to_string(i) + "]";
 }
 
-std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 const std::set<std::string> kShapes = {"box", "wedge", "cylinder", "cone", "empty"};
-
-// The fields each mechanism kind reads ("kind" aside); any other is a mistake in the content.
-const std::map<std::string, std::set<std::string>> kMechanismFields = {
-    {"elevator", {"target", "moveSpeed", "forceZone", "forceAmount", "offVolume", "onVolume"}},
-    {"elevatorStopper", {"elevator"}},
-    {"pole", {"target", "layers"}},
-    {"joint", {"connectionPoint", "axis"}},
-    {"spinLimit", {"maxAngularVelocity", "iterationCount"}},
-    {"destructionTarget", {"destroyTag", "particleColor"}},
-    {"exploder", {"flame", "keepRigid", "explosionRot", "disable"}},
-    {"enemySpawner", {"rotation", "zoneColor", "zoneFinish"}},
-};
 
 std::string Article(const std::string& word) {
   return !word.empty() && std::string("aeiou").find(word[0]) != std::string::npos ? "an" : "a";
 }
 
-// A colour's channels lie in 0..1.
-bool IsColour(const glm::vec4& c) {
-  for (int i = 0; i < 4; ++i)
-    if (!(c[i] >= 0.0f && c[i] <= 1.0f)) return false;
-  return true;
-}
 
 // What a piece or an accessory holds that a road built from it must agree with.
 struct MechanismSummary {
@@ -205,10 +84,11 @@ class LevelReader {
     const json* list = r.Member(root, "", "finishes", true);
     if (!list) return;
     if (!list->is_object() || list->empty()) return r.Fail("finishes", "expected named finishes");
+    r.NamedEntries(*list);
     for (auto it = list->begin(); it != list->end(); ++it) {
       const std::string base = "finishes." + it.key() + ".";
       FinishContent finish;
-      finish.color = r.Vector<4>(*it, base, "color", finish.color);
+      finish.color = r.Colour(*it, base, "color", finish.color);
       finish.shader = r.Text(*it, base, "shader", "lit", false);
       if (!r.Failed() && !kShaders.count(finish.shader))
         r.Fail(base + "shader", "unknown shader \"" + finish.shader + "\"");
@@ -236,8 +116,7 @@ class LevelReader {
     p.rotation = r.Vector<3>(o, base, "rotation", p.rotation, false);
     p.finish = r.Text(o, base, "finish", {}, !empty);
     if (!empty || !p.finish.empty()) Finish(p.finish, base + "finish");
-    p.sides = r.Integer(o, base, "sides", 12, false);
-    if (!r.Failed() && p.sides < 3) r.Fail(base + "sides", "must be 3 or more");
+    p.sides = r.IntegerIn(o, base, "sides", 3, kMostSides, 12, false);
     p.collider = r.Text(o, base, "collider", "none", false);
     if (!r.Failed() && !kColliders.count(p.collider))
       r.Fail(base + "collider", "unknown collider \"" + p.collider + "\"");
@@ -263,14 +142,12 @@ class LevelReader {
     MechanismContent m;
     m.kind = r.Text(o, base, "kind");
     if (r.Failed()) return m;
-    const auto fields = kMechanismFields.find(m.kind);
-    if (fields == kMechanismFields.end()) {
+    if (std::find(kMechanismKinds.begin(), kMechanismKinds.end(), m.kind) == kMechanismKinds.end()) {
       r.Fail(base + "kind", "unknown mechanism \"" + m.kind + "\"");
       return m;
     }
-    for (auto it = o.begin(); it != o.end(); ++it)
-      if (it.key() != "kind" && !fields->second.count(it.key()))
-        return r.Fail(base + it.key(), "is not a field of " + Article(m.kind) + " \"" + m.kind + "\" mechanism"), m;
+    // Each kind reads its own fields below; any other field is refused once the file is read.
+    r.Describe(o, Article(m.kind) + " \"" + m.kind + "\" mechanism");
     if (m.kind == "elevator") {
       m.target = r.Name(o, base, "target");
       m.moveSpeed = r.Positive(o, base, "moveSpeed", 0.0f);
@@ -301,8 +178,7 @@ class LevelReader {
       if (!r.Failed() && m.iterationCount <= 0) r.Fail(base + "iterationCount", "must be above 0");
     } else if (m.kind == "destructionTarget") {
       m.destroyTag = r.Name(o, base, "destroyTag");
-      m.particleColor = r.Vector<4>(o, base, "particleColor", m.particleColor, false);
-      if (!r.Failed() && !IsColour(m.particleColor)) r.Fail(base + "particleColor", "channels must lie in 0..1");
+      m.particleColor = r.Colour(o, base, "particleColor", m.particleColor, false);
     } else if (m.kind == "exploder") {
       m.flame = r.Name(o, base, "flame");
       Finish(m.flame, base + "flame");
@@ -315,8 +191,7 @@ class LevelReader {
         }
     } else if (m.kind == "enemySpawner") {
       m.rotation = r.Vector<3>(o, base, "rotation", m.rotation, false);
-      m.zoneColor = r.Vector<4>(o, base, "zoneColor", m.zoneColor, false);
-      if (!r.Failed() && !IsColour(m.zoneColor)) r.Fail(base + "zoneColor", "channels must lie in 0..1");
+      m.zoneColor = r.Colour(o, base, "zoneColor", m.zoneColor, false);
       // The material painted is shared by every zone of its finish: a takedown's escape zone
       // has a finish of its own, so the other roads' finish zones keep their colours.
       if (o.contains("zoneFinish")) {
@@ -405,8 +280,7 @@ class LevelReader {
     s.width = r.Positive(o, base, "width", s.width);
     s.middleWidth = r.Positive(o, base, "middleWidth", s.width, false);
     s.thickness = r.Positive(o, base, "thickness", s.thickness, false);
-    s.segments = r.Integer(o, base, "segments", 1, false);
-    if (!r.Failed() && s.segments < 1) r.Fail(base + "segments", "must be 1 or more");
+    s.segments = r.IntegerIn(o, base, "segments", 1, kMostSegments, 1, false);
     s.walls = r.NotNegative(o, base, "walls", 0.0f, false);
     s.markings = r.Bool(o, base, "markings", false);
     s.gapStart = r.NotNegative(o, base, "gapStart", 0.0f, false);
@@ -451,10 +325,16 @@ class LevelReader {
       r.Fail("track.camera.zoomHeight", "must lie between the screen centre's height and 1");
   }
 
+  // Reads one file whole, then refuses any field it did not read.
   void Pieces(const std::string& text) {
     r.SetFile("pieces.json");
-    const json root = json::parse(text, nullptr, false);
-    if (root.is_discarded()) return r.Fail("(top)", "not valid JSON");
+    json root;
+    if (!r.Parse(text, root)) return;
+    PiecesOf(root);
+    r.CheckFields(root);
+  }
+
+  void PiecesOf(const json& root) {
     Finishes(root);
     Track(root);
     const json* list = r.Array(root, "", "pieces", true, true);
@@ -534,10 +414,16 @@ class LevelReader {
     }
   }
 
+  // Reads one file whole, then refuses any field it did not read.
   void Accessories(const std::string& text) {
     r.SetFile("accessories.json");
-    const json root = json::parse(text, nullptr, false);
-    if (root.is_discarded()) return r.Fail("(top)", "not valid JSON");
+    json root;
+    if (!r.Parse(text, root)) return;
+    AccessoriesOf(root);
+    r.CheckFields(root);
+  }
+
+  void AccessoriesOf(const json& root) {
     const json* list = r.Array(root, "", "accessories", true, true);
     if (!list) return;
     std::set<std::string> names;
@@ -567,10 +453,16 @@ class LevelReader {
     }
   }
 
+  // Reads one file whole, then refuses any field it did not read.
   void Goals(const std::string& text) {
     r.SetFile("goals.json");
-    const json root = json::parse(text, nullptr, false);
-    if (root.is_discarded()) return r.Fail("(top)", "not valid JSON");
+    json root;
+    if (!r.Parse(text, root)) return;
+    GoalsOf(root);
+    r.CheckFields(root);
+  }
+
+  void GoalsOf(const json& root) {
     const json* list = r.Array(root, "", "goalTypes", true, true);
     if (!list) return;
     if (list->size() != kGoalKindNames.size())
@@ -609,9 +501,11 @@ class LevelReader {
   template <class List>
   int Entry(const json& v, const List& list, const std::string& path, const char* what) {
     if (v.is_number_integer()) {
-      const int index = v.get<int>();
-      if (index < 0 || index >= static_cast<int>(list.size()))
-        r.Fail(path, std::string(what) + " index " + std::to_string(index) +
+      // Compared wide: a huge index must not wrap into the catalogue.
+      const std::int64_t wide = WideInteger(v);
+      const int index = wide < 0 || wide >= static_cast<std::int64_t>(list.size()) ? -1 : static_cast<int>(wide);
+      if (wide < 0 || wide >= static_cast<std::int64_t>(list.size()))
+        r.Fail(path, std::string(what) + " index " + std::to_string(wide) +
                          " is outside the catalogue (0.." + std::to_string(list.size() - 1) + ")");
       return index;
     }
@@ -710,12 +604,19 @@ class LevelReader {
           r.Fail(base + "goal", "goal kind without settings in goals.json");
       }
     }
-    road.goalTime = r.Positive(o, base, "goalTime", 0.0f);
-    road.goalCommands = r.Positive(o, base, "goalCommands", 0.0f);
+    // Goals a run can meet: a time of at least one physics step, a whole number of commands.
+    road.goalTime = r.Number(o, base, "goalTime", 0.0f);
+    const float step = content.programs.fixedStep;
+    if (!r.Failed() && !(road.goalTime >= step && road.goalTime <= kLongestGoalTime))
+      r.Fail(base + "goalTime", "must be from one physics step (" + FormatNumber(step) + " s) to " +
+                                    FormatNumber(kLongestGoalTime) + " s");
+    road.goalCommands = r.Number(o, base, "goalCommands", 0.0f);
+    if (!r.Failed() && !(road.goalCommands >= 1.0f && road.goalCommands <= kMostGoalCommands &&
+                         road.goalCommands == std::floor(road.goalCommands)))
+      r.Fail(base + "goalCommands", "must be a whole number from 1 to " + FormatNumber(kMostGoalCommands));
     road.forceVehicleType = VehicleIndex(o, base, "forceVehicle", false);
-    road.challengeTimerExtension = r.Integer(o, base, "challengeTimerExtension", 0, false);
-    if (!r.Failed() && road.challengeTimerExtension < 0)
-      r.Fail(base + "challengeTimerExtension", "must not be below 0");
+    road.challengeTimerExtension =
+        r.IntegerIn(o, base, "challengeTimerExtension", 0, static_cast<int>(kLongestGoalTime), 0, false);
     const json* ref = r.Member(o, base, "reference", true);
     if (ref) {
       const std::string rbase = base + "reference.";
@@ -733,8 +634,7 @@ class LevelReader {
       if (!r.Failed()) scripted.vehicle = (*car)["vehicle"].get<std::string>();
       scripted.program = r.Text(*car, cbase, "program");
       if (!r.Failed()) ReferenceProgram(scripted.program, cbase + "program", "scripted car's");
-      scripted.color = r.Vector<4>(*car, cbase, "color", scripted.color);
-      if (!r.Failed() && !IsColour(scripted.color)) r.Fail(cbase + "color", "channels must lie in 0..1");
+      scripted.color = r.Colour(*car, cbase, "color", scripted.color);
       road.scriptedCar = std::move(scripted);
     }
     if (!r.Failed()) RoadMechanisms(road, base);
@@ -771,15 +671,19 @@ class LevelReader {
   void Pack(const std::string& file, const std::string& text, std::set<std::string>& packNames,
             std::set<std::string>& roadNames) {
     r.SetFile("packs/" + file);
-    const json root = json::parse(text, nullptr, false);
-    if (root.is_discarded()) return r.Fail("(top)", "not valid JSON");
+    json root;
+    if (!r.Parse(text, root)) return;
+    PackOf(root, packNames, roadNames);
+    r.CheckFields(root);
+  }
+
+  void PackOf(const json& root, std::set<std::string>& packNames, std::set<std::string>& roadNames) {
     PackContent pack;
     pack.objectName = r.Name(root, "", "objectName");
     if (!r.Failed() && !packNames.insert(pack.objectName).second)
       r.Fail("objectName", "a second pack named \"" + pack.objectName + "\"");
     pack.packName = r.Name(root, "", "packName");
-    pack.awardRequirement = r.Integer(root, "", "awardRequirement", 0);
-    if (!r.Failed() && pack.awardRequirement < 0) r.Fail("awardRequirement", "must not be below 0");
+    pack.awardRequirement = r.IntegerIn(root, "", "awardRequirement", 0, std::numeric_limits<int>::max(), 0);
     pack.vehicleReward = VehicleIndex(root, "", "vehicleReward", false);
     const json* roads = r.Array(root, "", "roads", true, true);
     for (std::size_t i = 0; roads && i < roads->size() && !r.Failed(); ++i) {
@@ -820,8 +724,12 @@ SurfaceSample SampleSurface(const SurfaceContent& surface, float t) {
   return s;
 }
 
-GameContentRead ParseLevelContent(const LevelTexts& texts, ProgramContent programs,
-                                  VehicleContent vehicles) {
+namespace {
+
+// `acrossPacks` off judges the packs given each on its own merits: the rules that tie packs
+// together (the first one open from the start) are left for the whole set.
+GameContentRead ParseLevels(const LevelTexts& texts, ProgramContent programs, VehicleContent vehicles,
+                            bool acrossPacks) {
   GameContent content;
   content.programs = std::move(programs);
   content.vehicles = std::move(vehicles);
@@ -833,7 +741,7 @@ GameContentRead ParseLevelContent(const LevelTexts& texts, ProgramContent progra
   for (const auto& [file, text] : texts.packs)
     if (!reader.r.Failed()) reader.Pack(file, text, packNames, roadNames);
   if (!reader.r.Failed() && content.packs.empty()) reader.r.Fail("packs", "no level pack");
-  if (!reader.r.Failed() && content.packs.front().awardRequirement != 0) {
+  if (acrossPacks && !reader.r.Failed() && content.packs.front().awardRequirement != 0) {
     reader.r.SetFile("packs/" + texts.packs.front().first);
     reader.r.Fail("awardRequirement", "the first pack must be open from the start (0)");
   }
@@ -841,34 +749,77 @@ GameContentRead ParseLevelContent(const LevelTexts& texts, ProgramContent progra
   return {std::move(content), {}};
 }
 
+}  // namespace
+
+GameContentRead ParseLevelContent(const LevelTexts& texts, ProgramContent programs, VehicleContent vehicles) {
+  return ParseLevels(texts, std::move(programs), std::move(vehicles), true);
+}
+
+namespace {
+
+// Reads the level files' texts; the line naming what cannot be read, or empty.
+std::string ReadLevelTexts(const std::filesystem::path& folder, LevelTexts& texts) {
+  for (const auto& [name, out] : {std::pair<const char*, std::string*>{"pieces.json", &texts.pieces},
+                                  {"accessories.json", &texts.accessories},
+                                  {"goals.json", &texts.goals}}) {
+    ContentFileRead read = ReadContentFile(folder / name);
+    if (!read.ok) return read.error;
+    *out = std::move(read.text);
+  }
+  const std::filesystem::path packs = folder / "packs";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(packs, ec)) return packs.string() + ": is not a folder";
+  std::vector<std::filesystem::path> packFiles;
+  for (const auto& entry : std::filesystem::directory_iterator(packs, ec)) {
+    // Whatever is not a file (a folder, a FIFO, a device) is refused by name, never opened.
+    std::error_code status;
+    if (!entry.is_regular_file(status))
+      return entry.path().string() + ": is not a regular file";
+    if (entry.path().extension() == ".json") packFiles.push_back(entry.path());
+  }
+  if (ec) return packs.string() + ": cannot be read";
+  std::sort(packFiles.begin(), packFiles.end());
+  for (const auto& path : packFiles) {
+    ContentFileRead read = ReadContentFile(path);
+    if (!read.ok) return read.error;
+    texts.packs.emplace_back(path.filename().string(), std::move(read.text));
+  }
+  return {};
+}
+
+}  // namespace
+
 GameContentRead LoadGameContent(const std::filesystem::path& folder) {
   ProgramContentRead programs = LoadProgramContent(folder / "programs.json");
   if (!programs.content) return {std::nullopt, programs.error};
   VehicleContentRead vehicles = LoadVehicleContent(folder / "vehicles.json");
   if (!vehicles.content) return {std::nullopt, vehicles.error};
   LevelTexts texts;
-  const auto read = [&](const char* name, std::string& out) -> std::string {
-    std::optional<std::string> text = ReadFile(folder / name);
-    if (!text) return (folder / name).string() + ": cannot be read";
-    out = std::move(*text);
-    return {};
-  };
-  for (const auto& [name, out] : {std::pair<const char*, std::string*>{"pieces.json", &texts.pieces},
-                                  {"accessories.json", &texts.accessories},
-                                  {"goals.json", &texts.goals}})
-    if (std::string error = read(name, *out); !error.empty()) return {std::nullopt, error};
-  std::vector<std::filesystem::path> packFiles;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder / "packs", ec))
-    if (entry.path().extension() == ".json") packFiles.push_back(entry.path());
-  if (ec) return {std::nullopt, (folder / "packs").string() + ": cannot be read"};
-  std::sort(packFiles.begin(), packFiles.end());
-  for (const auto& path : packFiles) {
-    std::optional<std::string> text = ReadFile(path);
-    if (!text) return {std::nullopt, path.string() + ": cannot be read"};
-    texts.packs.emplace_back(path.filename().string(), std::move(*text));
-  }
+  if (std::string error = ReadLevelTexts(folder, texts); !error.empty()) return {std::nullopt, error};
   return ParseLevelContent(texts, std::move(*programs.content), std::move(*vehicles.content));
+}
+
+std::vector<std::string> CheckGameContent(const std::filesystem::path& folder) {
+  std::vector<std::string> problems;
+  ProgramContentRead programs = LoadProgramContent(folder / "programs.json");
+  if (!programs.content) problems.push_back(programs.error);
+  VehicleContentRead vehicles = LoadVehicleContent(folder / "vehicles.json");
+  if (!vehicles.content) problems.push_back(vehicles.error);
+  LevelTexts texts;
+  if (std::string error = ReadLevelTexts(folder, texts); !error.empty()) problems.push_back(error);
+  if (!problems.empty()) return problems;
+  const GameContentRead whole = ParseLevelContent(texts, *programs.content, *vehicles.content);
+  if (whole.content) return problems;
+  problems.push_back(whole.error);
+  // With the shared files sound, each other pack is judged on its own, so every broken one is named.
+  if (whole.error.rfind("packs/", 0) != 0) return problems;
+  for (const auto& pack : texts.packs) {
+    LevelTexts alone = texts;
+    alone.packs = {pack};
+    const GameContentRead read = ParseLevels(alone, *programs.content, *vehicles.content, false);
+    if (!read.content && read.error != whole.error) problems.push_back(read.error);
+  }
+  return problems;
 }
 
 }  // namespace voltrix

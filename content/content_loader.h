@@ -192,6 +192,7 @@ struct ReferenceSolutionContent {
   int vehicleIndex = 0;
   /// Program text (commands "type,amount,time,programType:").
   std::string program;
+  friend bool operator==(const ReferenceSolutionContent&, const ReferenceSolutionContent&) = default;
 };
 
 /// A road's scripted car: what the road's spawner starts and drives.
@@ -203,6 +204,7 @@ struct ScriptedCarContent {
   std::string program;
   /// Body colour (RGBA 0..1).
   glm::vec4 color{1.0f};
+  friend bool operator==(const ScriptedCarContent&, const ScriptedCarContent&) = default;
 };
 
 /// One road.
@@ -222,6 +224,7 @@ struct RoadContent {
   ReferenceSolutionContent reference;
   /// The scripted car (takedown roads), when the road has one.
   std::optional<ScriptedCarContent> scriptedCar;
+  friend bool operator==(const RoadContent&, const RoadContent&) = default;
 };
 
 /// One level pack (one file of packs/).
@@ -232,6 +235,7 @@ struct PackContent {
   int awardRequirement = 0;
   int vehicleReward = -1;
   std::vector<RoadContent> roads;
+  friend bool operator==(const PackContent&, const PackContent&) = default;
 };
 
 /// The framing camera's settings for the level screen.
@@ -305,7 +309,11 @@ struct LevelTexts {
 /// Reads and checks the level files against already-read program and vehicle content.
 [[nodiscard]] GameContentRead ParseLevelContent(const LevelTexts& texts, ProgramContent programs,
                                                 VehicleContent vehicles);
-/// Reads and checks the whole content folder (content/data by default).
+/// Reads and checks the whole content folder (the game's own by default, see ContentFolder).
 [[nodiscard]] GameContentRead LoadGameContent(const std::filesystem::path& folder = ContentFolder());
+/// Reads and checks every file of a content folder and gives every problem found, one line
+/// each (empty when the content is sound). Files that depend on a broken one are not judged;
+/// each pack file is judged on its own once the shared files are sound.
+[[nodiscard]] std::vector<std::string> CheckGameContent(const std::filesystem::path& folder);
 
 }  // namespace voltrix

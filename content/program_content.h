@@ -58,7 +58,9 @@ struct ProgramContentRead {
 [[nodiscard]] ProgramContentRead ParseProgramContent(const std::string& text, const std::string& file);
 /// Reads and checks a programs.json file.
 [[nodiscard]] ProgramContentRead LoadProgramContent(const std::filesystem::path& file);
-/// The content folder of this source tree (content/data).
+/// The game's content folder, found when the game runs: "content" beside the executable when
+/// it holds the content (an installed game), else this source tree's content/data. A --content
+/// option of the executables goes before both.
 std::filesystem::path ContentFolder();
 
 }  // namespace voltrix

@@ -33,7 +33,9 @@ void SaveProblemNotice::Update() {
   const std::string problem = Prefs().SaveProblem();
   if (problem.empty()) return;
   ShownThisStart() = true;
-  if (Text* text = message.Get()) text->text = NoticeText(problem);
+  Text* second = detail.Get();
+  if (second) second->text = problem;
+  if (Text* text = message.Get()) text->text = second ? "Progress cannot be saved:" : NoticeText(problem);
   if (GameObject* shown = panel.Get()) shown->SetActive(true);
   hideAt = Time::UnscaledTime() + shownSeconds;
 }
@@ -41,6 +43,7 @@ void SaveProblemNotice::Update() {
 void SaveProblemNotice::VisitFields(FieldVisitor& v) {
   Field(v, "panel", panel);
   Field(v, "message", message);
+  Field(v, "detail", detail);
   Field(v, "shownSeconds", shownSeconds);
 }
 

@@ -11,14 +11,17 @@ namespace voltrix {
 class Text;
 
 /// Watches the game's store and, the first time in this process that it could not save
-/// something, shows `panel` with `message` reading "Progress cannot be saved: <reason>" for
-/// `shownSeconds` of real time. Later problems, and reloads of the main scene, show nothing more.
+/// something, shows `panel` for `shownSeconds` of real time: `message` reads "Progress cannot be
+/// saved: <reason>", or, with a `detail` label, "Progress cannot be saved:" over the reason in
+/// `detail` (a long file name needs a line of its own). Later problems, and reloads of the main
+/// scene, show nothing more.
 class SaveProblemNotice final : public Component {
  public:
   VOLTRIX_COMPONENT(SaveProblemNotice)
   /// The notice's panel, hidden until needed, and its text.
   Handle<GameObject> panel;
   Handle<Text> message;
+  Handle<Text> detail;
   /// How long the notice stays, seconds of real time (unaffected by fast-forward).
   float shownSeconds = 6.0f;
 

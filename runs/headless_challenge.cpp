@@ -99,6 +99,8 @@ void Play(const ChallengeOptions& options, const GameContent& content, const Pro
   int vehicle = vehicleWanted >= 0 ? vehicleWanted : road.reference.vehicleIndex;
   if (road.forceVehicleType >= 0) vehicle = road.forceVehicleType;
   game.catalogue->selectedVehicle = vehicle;
+  // The challenge's solutions are filed under the vehicle that drives it.
+  game.code->loadedVehicle = vehicle;
   report.vehicleName = content.vehicles.vehicles[static_cast<std::size_t>(vehicle)].name;
 
   // "Ready" 3 2 1, then the clock; the player writes for the given seconds and presses play.

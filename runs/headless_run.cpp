@@ -12,10 +12,6 @@
 
 #include "content/content_loader.h"
 #include "content/program_content.h"
-#include "levels/level_catalogue.h"
-#include "levels/level_content.h"
-#include "levels/part_components.h"
-#include "mechanics/mechanism_parts.h"
 #include "levels/track_builder.h"
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
@@ -27,23 +23,15 @@
 #include "platform/prefs/prefs.h"
 #include "platform/prefs/scratch_store.h"
 #include "platform/util/number_text.h"
-#include "runs/car_code.h"
-#include "runs/program_setup.h"
 #include "programs/program_text.h"
+#include "runs/car_code.h"
 #include "runs/game_tracker.h"
-#include "simulation/scene_creator.h"
+#include "runs/run_composition.h"
 #include "simulation/vehicle_controller.h"
-#include "simulation/vehicle_models.h"
-#include "simulation/vehicle_sounds.h"
 
 namespace voltrix {
 
 namespace {
-
-// The run tracker's settings in the level screen: how long a car may stand still in all, and
-// how long the failure banner stays before the run ends (seconds of game time).
-constexpr float kStillFailTime = 5.0f;
-constexpr float kFailedMessageTime = 2.0f;
 
 // Watches the run after every step of the runner (it is made after the runner, so its fixed
 // update follows the runner's): the car's position, and the time limit, which freezes the run
@@ -116,51 +104,13 @@ int FindVehicle(const VehicleContent& content, const std::string& wanted) {
   return Number(wanted, content.vehicles.size()).value_or(-1);
 }
 
-// The finish zone's fill colours, empty to full, then the idle colour.
-std::vector<glm::vec4> ZoneColours() {
-  return {{0.9f, 0.2f, 0.2f, 0.5f}, {0.9f, 0.5f, 0.2f, 0.5f}, {0.9f, 0.8f, 0.2f, 0.5f},
-          {0.6f, 0.9f, 0.2f, 0.5f}, {0.2f, 0.9f, 0.3f, 0.5f}, {0.3f, 0.6f, 0.9f, 0.5f}};
-}
-
 }  // namespace
 
 int VehicleNumber(const VehicleContent& content, const std::string& wanted) { return FindVehicle(content, wanted); }
 
 HeadlessGame ComposeHeadlessGame(const GameContent& content) {
-  RegisterMechanismParts();
-  const LevelScreen screen = ComposeLevelScreen(content);
-  TrackBuilder* builder = screen.builder;
-
-  GameObject* runnerObject = GameObject::Create("CarCode");
-  runnerObject->tag = "CarCode";
-  runnerObject->SetActive(false);
-  CarCode* code = runnerObject->AddComponent<CarCode>();
-  ApplyProgramContent(*code, content.programs);
-  SceneCreator* creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
-  GameObject* templateCar = BuildVehicleTemplate(content.vehicles);
-  VehicleController2* catalogue = templateCar->GetComponent<VehicleController2>();
-  ListenToRunner(*templateCar, *code);
-
-  GameTracker* tracker = GameObject::Create("GameTracker")->AddComponent<GameTracker>();
-  tracker->carCode = code;
-  tracker->trackBuilder = builder;
-  tracker->sceneCreator = creator;
-  tracker->stillFailTime = kStillFailTime;
-  tracker->failedMessageTime = kFailedMessageTime;
-  tracker->vehicleController = catalogue;
-  tracker->finishZoneColors = ZoneColours();
-  if (const auto zone = screen.materials.find("zone"); zone != screen.materials.end())
-    tracker->finishZoneMat = zone->second;
-  for (const Handle<LevelPack>& each : builder->levelPacks)
-    if (each && each->vehicleReward != -1) tracker->packUnlocks.push_back(each);
-
-  code->sceneCreator = creator;
-  code->gameTracker = tracker;
-  code->trackBuilder = builder;
-  code->vehicle = templateCar;
-  LinkPartsToRunner(screen, *runnerObject);
-  DecorateCarTemplate(*templateCar, {&content, &screen});
-  return {screen, builder, code, creator, templateCar, catalogue, tracker};
+  const ContentRun run = ComposeContentRun(content, RunViews::LevelScreen);
+  return {run.level, run.level.builder, run.run.code, run.run.creator, run.templateCar, run.catalogue, run.run.tracker};
 }
 
 namespace {
@@ -170,18 +120,14 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
               const ProgramRead& program, RunReport& report) {
   Engine engine;
   Physics::Install(engine);
-  SceneManager::Register("Level", [](Scene&) {});
-  SceneManager::LoadMain("Level");
+  LoadEmptyLevelScene();
   Time::SetFixedDeltaTime(content.programs.fixedStep);
   // Enough fixed steps per frame for any fast-forward at any frame rate: none is ever dropped.
   Time::SetMaxFixedStepsPerFrame(1000);
 
-  const HeadlessGame game = ComposeHeadlessGame(content);
-  TrackBuilder* builder = game.builder;
-  GameObject* runnerObject = &game.code->gameObject();
-  CarCode* code = game.code;
-  VehicleController2* catalogue = game.catalogue;
-  GameTracker* tracker = game.tracker;
+  const ContentRun run = ComposeContentRun(content, RunViews::LevelScreen);
+  CarCode* code = run.run.code;
+  GameTracker* tracker = run.run.tracker;
 
   RunRecorder* recorder = GameObject::Create("RunRecorder")->AddComponent<RunRecorder>();
   recorder->runner = code;
@@ -190,17 +136,15 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   recorder->options = &options;
 
   HeadlessDriver driver(engine, options.frameRate);
-  builder->gameObject().SetActive(true);
-  runnerObject->SetActive(true);
+  run.level.builder->gameObject().SetActive(true);
+  run.run.runnerObject->SetActive(true);
   driver.RunFrames(2);
   // The menus' choices: the road in the level selection, the car in the vehicle selection.
-  builder->selectedPack = pack;
-  builder->selectedRoad = road;
-  builder->SaveSelection();
-  catalogue->selectedVehicle = vehicle;
+  ChooseRun(run, pack, road, vehicle);
   code->carCode = program.commands;
   tracker->lastSetTime = options.timeScale;
 
+  if (options.beforePlay) options.beforePlay(content, run);
   const auto started = std::chrono::steady_clock::now();
   code->StartProgram();
   // Generous: the start-up, the run, the failure banner or the award reveals.
@@ -214,6 +158,7 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
       },
       frameLimit));
   report.simSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (options.afterRun) options.afterRun();
 
   report.time = recorder->timedOut && !tracker->levelComplete ? recorder->timeOutTime : tracker->timer;
   report.steps = static_cast<int>(std::lround(static_cast<double>(report.time) / code->fixedTimestep));
@@ -261,6 +206,21 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
+RunChoice ChooseFromContent(const GameContent& content, const RunOptions& options) {
+  RunChoice choice;
+  choice.pack = FindPack(content, options.pack);
+  if (choice.pack < 0) return choice.error = "unknown pack \"" + options.pack + "\"", choice;
+  const PackContent& packContent = content.packs[static_cast<std::size_t>(choice.pack)];
+  choice.road = FindRoad(packContent, options.road);
+  if (choice.road < 0)
+    return choice.error = "unknown road \"" + options.road + "\" in pack " + packContent.objectName, choice;
+  const RoadContent& roadContent = packContent.roads[static_cast<std::size_t>(choice.road)];
+  choice.vehicle = FindVehicle(content.vehicles, options.vehicle);
+  if (choice.vehicle < 0) return choice.error = "unknown vehicle \"" + options.vehicle + "\"", choice;
+  if (roadContent.forceVehicleType >= 0) choice.vehicle = roadContent.forceVehicleType;
+  return choice;
+}
+
 RunReport RunRoad(const RunOptions& options) {
   RunReport report;
   if (!(options.frameRate > 0.0f)) return report.error = "the frame rate must be above 0", report;
@@ -269,19 +229,19 @@ RunReport RunRoad(const RunOptions& options) {
   if (!(options.frameEvery > 0.0f)) return report.error = "the picture interval must be above 0", report;
   const GameContentRead read =
       options.contentFolder.empty() ? LoadGameContent() : LoadGameContent(options.contentFolder);
-  if (!read.content) return report.error = read.error, report;
+  if (!read.content) {
+    report.brokenContent = true;
+    return report.error = read.error, report;
+  }
   const GameContent& content = *read.content;
 
-  const int pack = FindPack(content, options.pack);
-  if (pack < 0) return report.error = "unknown pack \"" + options.pack + "\"", report;
+  const RunChoice choice = ChooseFromContent(content, options);
+  if (!choice.error.empty()) return report.error = choice.error, report;
+  const int pack = choice.pack;
+  const int road = choice.road;
+  const int vehicle = choice.vehicle;
   const PackContent& packContent = content.packs[static_cast<std::size_t>(pack)];
-  const int road = FindRoad(packContent, options.road);
-  if (road < 0)
-    return report.error = "unknown road \"" + options.road + "\" in pack " + packContent.objectName, report;
   const RoadContent& roadContent = packContent.roads[static_cast<std::size_t>(road)];
-  int vehicle = FindVehicle(content.vehicles, options.vehicle);
-  if (vehicle < 0) return report.error = "unknown vehicle \"" + options.vehicle + "\"", report;
-  if (roadContent.forceVehicleType >= 0) vehicle = roadContent.forceVehicleType;
   const ProgramRead program = ReadProgram(options.program);
   if (program.error) return report.error = "bad program text: " + program.error->Describe(), report;
   if (program.commands.empty()) return report.error = "bad program text: it has no commands", report;

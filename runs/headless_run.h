@@ -14,6 +14,7 @@
 
 namespace voltrix {
 
+struct ContentRun;
 class CarCode;
 class GameObject;
 class GameTracker;
@@ -70,12 +71,19 @@ struct RunOptions {
   /// the run); may be empty. It runs inside the engine, so it may create objects.
   std::function<void(const glm::vec3& carPosition, const glm::quat& carRotation, float time)> onFrame;
   float frameEvery = 0.5f;
+  /// Called inside the engine with the content and the composed run just before PLAY is
+  /// pressed (a race sets up its opponent beside the run here), and once the run has ended,
+  /// before anything is taken down; either may be empty.
+  std::function<void(const GameContent&, const ContentRun&)> beforePlay;
+  std::function<void()> afterRun;
 };
 
 /// The outcome of one run.
 struct RunReport {
   /// Empty when the run was simulated; otherwise one sentence naming the bad option.
   std::string error;
+  /// The error is the content's (a broken file), not an option's.
+  bool brokenContent = false;
   std::string pack;
   int road = 0;
   std::string roadName;
@@ -113,6 +121,16 @@ struct RunReport {
 
   bool Ok() const { return error.empty(); }
 };
+
+/// The pack, road and vehicle that `options` name in `content`, as RunRoad takes them (a road
+/// that imposes a vehicle gives that one); `error` names the first option that names none.
+struct RunChoice {
+  int pack = -1;
+  int road = -1;
+  int vehicle = -1;
+  std::string error;
+};
+[[nodiscard]] RunChoice ChooseFromContent(const GameContent& content, const RunOptions& options);
 
 /// Runs the road. Bad options (unknown pack, road or vehicle, bad program text, a folder given
 /// as the store) give a report with `error` set and nothing simulated. A store that cannot be

@@ -147,8 +147,10 @@ DriveReport RunProvingGround(const DriveOptions& options) {
   if (!(options.timeScale > 0.0f)) return report.error = "the time scale must be above 0", report;
 
   const ProgramContentRead programs = LoadProgramContent(ContentFolder() / "programs.json");
+  report.brokenContent = !programs.content;
   if (!programs.content) return report.error = programs.error, report;
   const VehicleContentRead vehicles = LoadVehicleContent(ContentFolder() / "vehicles.json");
+  report.brokenContent = !vehicles.content;
   if (!vehicles.content) return report.error = vehicles.error, report;
   const int vehicle = FindVehicle(*vehicles.content, options.vehicle);
   if (vehicle < 0)

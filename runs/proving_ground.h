@@ -49,6 +49,8 @@ struct DriveStep {
 struct DriveReport {
   /// Empty when the drive ran; otherwise one sentence saying what was wrong with the options.
   std::string error;
+  /// The error is the content's (a broken file), not an option's.
+  bool brokenContent = false;
   /// The catalogue name of the vehicle driven.
   std::string vehicle;
   /// Fixed steps recorded.

@@ -45,6 +45,10 @@ TEST_F(Executables, SimRejectsBadArgumentsWithOneLineAndExitCodeTwo) {
       {{"program", "--bogus"}, "--bogus is not an option of voltrix-sim program"},
       {{"program", "--text", "0,1,3,0:", "--bogus=3"}, "--bogus is not an option"},
       {{"list", "--bogus"}, "--bogus is not an option of voltrix-sim list"},
+      {{"content"}, "subcommand"},
+      {{"content", "resave"}, "--content"},
+      {{"content", "check", "--fast"}, "--fast is not an option of voltrix-sim content check"},
+      {{"content", "check", "--content", "/no/such/folder"}, "/no/such/folder"},
       {{"drive", "--program", "0,1,3,0:"}, "--vehicle"},
       {{"drive", "--vehicle", "Tractor", "--program", "0,1,3,0:"}, "unknown vehicle \"Tractor\""},
       {{"drive", "--vehicle", "Bolt", "--program", "0,1,x,0:"}, "(time) is not a number"},
@@ -59,6 +63,69 @@ TEST_F(Executables, SimRejectsBadArgumentsWithOneLineAndExitCodeTwo) {
     EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
     EXPECT_FALSE(std::filesystem::exists(Path("a.png")));
   }
+}
+
+// content check names every broken file with exit 1; resave rewrites a folder that still reads
+// the same, and a second check finds it sound.
+TEST_F(Executables, ContentCheckNamesEveryProblemAndResaveKeepsTheMeaning) {
+  const Outcome shipped = Run(sim, {"content", "check"});
+  EXPECT_EQ(shipped.exitCode, 0) << shipped.err;
+  EXPECT_NE(shipped.out.find("sound"), std::string::npos) << shipped.out;
+
+  const std::filesystem::path copy = folder / "content";
+  std::filesystem::copy(VOLTRIX_CONTENT_SOURCE, copy, std::filesystem::copy_options::recursive);
+  const Outcome resaved = Run(sim, {"content", "resave", "--content", copy.string()});
+  EXPECT_EQ(resaved.exitCode, 0) << resaved.err;
+  const Outcome sound = Run(sim, {"content", "check", "--content", copy.string()});
+  EXPECT_EQ(sound.exitCode, 0) << sound.err;
+  const Outcome listed = Run(sim, {"list", "--content", copy.string()});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out, Run(sim, {"list"}).out);
+  // A resaved road drives its reference solution to the same result, step for step.
+  const auto Drive = [&](const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"run", "--pack", "3", "--road", "4", "--vehicle", "Cruiser", "--program",
+                                     "0,1,3.9,0:1,0.33,0.3,1:0,1,5.2,0:"};
+    args.insert(args.end(), more.begin(), more.end());
+    std::string out = Run(sim, args).out;
+    return out.substr(0, out.find("\"simSeconds\""));
+  };
+  const std::string resavedRun = Drive({"--content", copy.string()});
+  EXPECT_NE(resavedRun.find("\"outcome\""), std::string::npos) << resavedRun;
+  EXPECT_EQ(resavedRun, Drive({}));
+
+  const std::filesystem::path programs = copy / "programs.json";
+  std::string text = test::ReadAll(programs);
+  text.replace(text.find("\"maxTime\""), 9, "\"maxTimee\"");
+  std::ofstream(programs, std::ios::binary) << text;
+  std::filesystem::remove(copy / "goals.json");
+  std::filesystem::create_directory(copy / "goals.json");
+  const Outcome broken = Run(sim, {"content", "check", "--content", copy.string()});
+  EXPECT_EQ(broken.exitCode, 1);
+  ASSERT_EQ(Lines(broken.err), 2) << broken.err;
+  EXPECT_NE(broken.err.find("programs.json: maxTime: missing"), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("goals.json: is a folder, not a file"), std::string::npos) << broken.err;
+  // Broken content is the same failure for every command that reads it.
+  const Outcome run = Run(sim, {"list", "--content", copy.string()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Lines(run.err), 1) << run.err;
+}
+
+// An installed game reads the content beside its executable, not the tree it was built from.
+TEST_F(Executables, ContentBesideTheExecutableIsTheOneRead) {
+  const std::filesystem::path bin = folder / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(sim, bin / "voltrix-sim");
+  std::filesystem::copy(VOLTRIX_CONTENT_SOURCE, bin / "content", std::filesystem::copy_options::recursive);
+  const std::filesystem::path pack = bin / "content" / "packs" / "01_pack1.json";
+  std::string text = test::ReadAll(pack);
+  text.replace(text.find("\"First Gear\""), 12, "\"Installed Gear\"");
+  std::ofstream(pack, std::ios::binary) << text;
+  const Outcome installed = Run((bin / "voltrix-sim").string(), {"list"});
+  EXPECT_EQ(installed.exitCode, 0) << installed.err;
+  EXPECT_NE(installed.out.find("Installed Gear"), std::string::npos);
+  const Outcome built = Run(sim, {"list"});
+  EXPECT_EQ(built.out.find("Installed Gear"), std::string::npos);
+  EXPECT_NE(built.out.find("First Gear"), std::string::npos);
 }
 
 TEST_F(Executables, ProgramPrintsWhatTheGameReadsAndWhereItStopped) {

@@ -149,9 +149,10 @@ TEST_F(GameWindow, StoreThatCannotBeWrittenIsToldOncePerStartAndTheRunStillPlays
   ASSERT_TRUE(notice);
   EXPECT_TRUE(notice->ActiveInHierarchy());
   ASSERT_TRUE(Label("SaveNoticeText"));
-  const std::string told = Label("SaveNoticeText")->text;
-  EXPECT_EQ(told.rfind("Progress cannot be saved: preference store " + (store.Folder() / "blocker").string(), 0), 0u)
-      << told;
+  ASSERT_TRUE(Label("SaveNoticeReason"));
+  EXPECT_EQ(Label("SaveNoticeText")->text, "Progress cannot be saved:");
+  const std::string told = Label("SaveNoticeReason")->text;
+  EXPECT_EQ(told.rfind("preference store " + (store.Folder() / "blocker").string(), 0), 0u) << told;
   EXPECT_EQ(told.find("NaN"), std::string::npos);
 
   ComposeFirstRoadSolution();
@@ -1011,6 +1012,9 @@ TEST_F(GameExecutable, BadScriptRefusesToStartNamingItsLine) {
   const test::Outcome missing = Game({"--script", Path("none.txt")});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
+  const test::Outcome folderStore = Run(VOLTRIX_GAME_PATH, {"--prefs", folder.string(), "--frames", "1"});
+  EXPECT_EQ(folderStore.exitCode, 2);
+  EXPECT_NE(folderStore.err.find("--prefs: " + folder.string() + " is a folder"), std::string::npos) << folderStore.err;
   // A folder is refused as what it is, not played as an empty script.
   const test::Outcome folderScript = Game({"--script", folder.string()});
   EXPECT_EQ(folderScript.exitCode, 2);

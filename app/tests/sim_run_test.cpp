@@ -83,6 +83,22 @@ TEST_F(SimRun, StoreThatCannotBeWrittenPlaysTheRunAndSaysItWasNotSaved) {
   EXPECT_NE(saved.out.find("\"saved\": true"), std::string::npos) << saved.out;
 }
 
+TEST_F(SimRun, BrokenContentFailsWithOneLineAndExitCodeOne) {
+  const std::filesystem::path copy = folder / "content";
+  std::filesystem::copy(VOLTRIX_CONTENT_SOURCE, copy, std::filesystem::copy_options::recursive);
+  const std::filesystem::path pack = copy / "packs" / "01_pack1.json";
+  std::string text = ReadAll(pack);
+  text.replace(text.find("\"goalTime\""), 10, "\"goalTimee\"");
+  std::ofstream(pack, std::ios::binary) << text;
+  std::vector<std::string> args = kFirstDrive;
+  args.insert(args.end(), {"--content", copy.string()});
+  const RunOutcome o = Run(args);
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_NE(o.err.find("packs/01_pack1.json: roads[0].goalTime: missing"), std::string::npos) << o.err;
+  EXPECT_TRUE(o.out.empty()) << o.out;
+}
+
 TEST_F(SimRun, RealRunPrintsOneJsonObjectWithItsOutcomeAndAwards) {
   std::vector<std::string> args = kFirstDrive;
   args.insert(args.end(), {"--prefs", Path("prefs.db"), "--json"});

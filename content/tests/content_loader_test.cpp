@@ -96,7 +96,38 @@ INSTANTIATE_TEST_SUITE_P(
                  "pieces[0].parts[0].finish: no finish named \"chrome\""},
         Breakage{"pieces.json", "/pieces/5/supports", "[]", "pieces[5].supports: must not be empty"},
         Breakage{"accessories.json", "/accessories/8/mass", "-3", "accessories[8].mass: must not be below 0"},
-        Breakage{"goals.json", "/goalTypes/2/kind", "\"Deliver\"", "goalTypes[2].kind: entry 2 must be \"Destroy\""}));
+        Breakage{"goals.json", "/goalTypes/2/kind", "\"Deliver\"", "goalTypes[2].kind: entry 2 must be \"Destroy\""},
+        // Fields the loader does not read stop the load, with the nearest field it reads.
+        Breakage{"packs/01_pack1.json", "/roads/0/goalTimee", "7", "roads[0].goalTimee: unknown field (did you mean goalTime?)"},
+        Breakage{"packs/01_pack1.json", "/roads/1/challengeTimerExtention", "10",
+                 "roads[1].challengeTimerExtention: unknown field (did you mean challengeTimerExtension?)"},
+        Breakage{"packs/02_pack2.json", "/roads/0/forceVehicleType", "2",
+                 "roads[0].forceVehicleType: unknown field (did you mean forceVehicle?)"},
+        Breakage{"packs/01_pack1.json", "/roads/0/reference/vehical", "\"Cruiser\"",
+                 "roads[0].reference.vehical: unknown field (did you mean vehicle?)"},
+        Breakage{"packs/01_pack1.json", "/mood", "\"sunny\"", "mood: unknown field"},
+        Breakage{"pieces.json", "/track/camera/pich", "50", "track.camera.pich: unknown field (did you mean pitch?)"},
+        Breakage{"pieces.json", "/pieces/0/surface/widht", "8", "pieces[0].surface.widht: unknown field (did you mean width?)"},
+        Breakage{"accessories.json", "/accessories/0/parts/0/colider", "\"box\"",
+                 "accessories[0].parts[0].colider: unknown field (did you mean collider?)"},
+        Breakage{"goals.json", "/goalTypes/0/stoptime", "1", "goalTypes[0].stoptime: unknown field (did you mean stopTime?)"},
+        // Values no road can use, with the bound that was broken.
+        Breakage{"packs/01_pack1.json", "/roads/0/goalCommands", "2.5",
+                 "roads[0].goalCommands: must be a whole number from 1 to 1000"},
+        Breakage{"packs/01_pack1.json", "/roads/0/goalCommands", "0",
+                 "roads[0].goalCommands: must be a whole number from 1 to 1000"},
+        Breakage{"packs/01_pack1.json", "/roads/0/goalTime", "1e-30",
+                 "roads[0].goalTime: must be from one physics step (0.02 s) to 3600 s"},
+        Breakage{"packs/01_pack1.json", "/roads/0/goalTime", "1e39", "roads[0].goalTime: must be a finite number"},
+        Breakage{"packs/01_pack1.json", "/roads/0/challengeTimerExtension", "-1",
+                 "roads[0].challengeTimerExtension: must be a whole number from 0 to 3600"},
+        Breakage{"packs/02_pack2.json", "/awardRequirement", "1e12", "awardRequirement: expected a whole number"},
+        Breakage{"packs/02_pack2.json", "/awardRequirement", "1000000000000",
+                 "awardRequirement: must be a whole number from 0 up to 2147483647"},
+        Breakage{"packs/01_pack1.json", "/roads/2/pieces/1", "4294967296",
+                 "roads[2].pieces[1]: piece index 4294967296 is outside the catalogue"},
+        Breakage{"pieces.json", "/pieces/0/surface/segments", "100000",
+                 "pieces[0].surface.segments: must be a whole number from 1 to 1000"}));
 
 TEST_F(ContentLoaderTest, NamesAndIndexesOfPiecesMeanTheSame) {
   nlohmann::json doc = nlohmann::json::parse(texts.packs[0].second);

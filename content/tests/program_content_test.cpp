@@ -56,6 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, BadProgramContent,
     ::testing::Values(
         BadCase{"\"maxTime\": 10", "\"maxTime\": 0", "maxTime: must be above 0"},
+        // Once only the level files refused these; every file does now.
+        BadCase{"\"maxTime\": 10", "\"maxTime\": 1e39", "maxTime: must be a finite number"},
+        BadCase{"\"lamps\": {", "\"lamps\": 3, \"x\": {", "lamps: expected an object"},
+        BadCase{"\"swapSpeed\": 0.2", "\"swapSpeedd\": 0.2", "swapSpeed: missing"},
+        BadCase{"\"noCommandIcon\": \"none\",", "\"noCommandIcon\": \"none\", \"fixedStepp\": 1,",
+                "fixedStepp: unknown field (did you mean fixedStep?)"},
+        BadCase{"\"symbol\": \"fwd\"", "\"symbol\": \"fwd\", \"colour\": 1",
+                "programTypes[0].colour: unknown field"},
         BadCase{"\"timeIncrement\": 0.5", "\"timeIncrement\": \"half\"",
                 "timeIncrement: expected a number"},
         BadCase{"\"fixedStep\": 0.02, ", "", "fixedStep: missing"},
@@ -72,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "lamps.brakeLights.emissionColor: missing"}));
 
 TEST(ProgramContent, EmptyTableAndBrokenJsonAreRefused) {
-  EXPECT_EQ(ParseProgramContent("{\"fixedStep\": ", "p.json").error, "p.json: not valid JSON");
+  EXPECT_EQ(ParseProgramContent("{\"fixedStep\": ", "p.json").error, "p.json: (top): not valid JSON (line 1, column 15)");
   const ProgramContentRead missingFile = LoadProgramContent("/nonexistent/programs.json");
   EXPECT_FALSE(missingFile.content);
   EXPECT_EQ(missingFile.error, "/nonexistent/programs.json: cannot be read");

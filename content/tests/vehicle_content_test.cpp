@@ -87,7 +87,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"pitch the wrong way round", [](nlohmann::json& j) { j["vehicles"][4]["maxPitch"] = 0.1; },
                 "vehicles.json: vehicles[4] (Cruiser).maxPitch: must be above minPitch"},
         BadCase{"colour out of range", [](nlohmann::json& j) { j["vehicles"][5]["defaultColor"][1] = 2; },
-                "vehicles.json: vehicles[5] (Pebble).defaultColor[1]: expected a number from 0 to 1"}),
+                "vehicles.json: vehicles[5] (Pebble).defaultColor[1]: expected a number from 0 to 1"},
+        // Once only the level files refused these; every file does now.
+        BadCase{"mass beyond the float range", [](nlohmann::json& j) { j["tuning"]["mass"] = 1e39; },
+                "vehicles.json: tuning.mass: must be a finite number"},
+        BadCase{"model that is a list", [](nlohmann::json& j) { j["vehicles"][0]["model"] = nlohmann::json::array(); },
+                "vehicles.json: vehicles[0] (Bolt).model: expected an object"},
+        BadCase{"count beyond an int", [](nlohmann::json& j) { j["vehicles"][0]["starUnlockAmount"] = 4294967297LL; },
+                "vehicles.json: vehicles[0] (Bolt).starUnlockAmount: must be a whole number from 0 up to 2147483647"},
+        BadCase{"misspelt field", [](nlohmann::json& j) { j["tuning"]["masss"] = 1; },
+                "vehicles.json: tuning.masss: unknown field (did you mean mass?)"},
+        BadCase{"misspelt part field", [](nlohmann::json& j) { j["vehicles"][2]["model"]["parts"][0]["rotaton"] = {0, 0, 0}; },
+                "vehicles.json: vehicles[2].model.parts[0].rotaton: unknown field (did you mean rotation?)"}),
     [](const ::testing::TestParamInfo<BadCase>& info) {
       std::string name = info.param.what;
       for (char& c : name)
@@ -97,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VehicleContent, UnreadableAndMalformedFilesSaySo) {
   EXPECT_EQ(LoadVehicleContent("/nonexistent/vehicles.json").error, "/nonexistent/vehicles.json: cannot be read");
-  EXPECT_EQ(ParseVehicleContent("{", "v.json").error, "v.json: not valid JSON");
-  EXPECT_EQ(ParseVehicleContent("[]", "v.json").error, "v.json: expected an object at the top");
+  EXPECT_EQ(ParseVehicleContent("{", "v.json").error, "v.json: (top): not valid JSON (line 1, column 2)");
+  EXPECT_EQ(ParseVehicleContent("[]", "v.json").error, "v.json: (top): expected an object");
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ class PreferenceStore;
 /// without a Commit.
 class [[nodiscard]] PreferenceChange {
  public:
+  /// Rolls the change back unless it was committed.
   ~PreferenceChange();
+  /// Hands the open change on; the moved-from one no longer ends it.
   PreferenceChange(PreferenceChange&& other) noexcept;
   PreferenceChange& operator=(PreferenceChange&&) = delete;
   PreferenceChange(const PreferenceChange&) = delete;

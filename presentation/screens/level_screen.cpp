@@ -28,6 +28,7 @@
 #include "effects/framing_camera.h"
 #include "effects/menu_slide.h"
 #include "effects/scan_effect.h"
+#include "presentation/save_problem_notice.h"
 #include "presentation/screens/level_controls.h"
 #include "presentation/screens/main_scene_build.h"
 #include "presentation/screens/widgets.h"
@@ -441,6 +442,14 @@ void AddLevelLabels(MainSceneBuild& b) {
   shown->emptyHint = &b.emptyHint->gameObject();
   shown->unlockText = b.unlockText;
   shown->catalogue = b.catalogue;
+
+  // Said once per start, over whatever screen is up, when progress cannot be kept.
+  GameObject* notice = b.ui.Box("SaveNotice", b.Pinned(b.root, {0.5f, 0}), {324, 152}, {772, 60}, kPanel, 8);
+  SaveProblemNotice* saveNotice = b.root->gameObject().AddComponent<SaveProblemNotice>();
+  saveNotice->panel = notice;
+  saveNotice->message = b.ui.Label("SaveNoticeText", &notice->transform(), {14, 32}, {744, 24}, "", 17, kGold);
+  saveNotice->detail = b.ui.Label("SaveNoticeReason", &notice->transform(), {14, 6}, {744, 24}, "", 13, kWhite);
+  notice->SetActive(false);
 }
 
 void LevelEditScreen::Build(MainSceneBuild& b) {

@@ -2,6 +2,11 @@
 // pack and total counts, the saved solution and the vehicle unlocks.
 #include "runs/tests/tracker_fixture.h"
 
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+
 #include "effects/menu_slide.h"
 #include "simulation/vehicle_controller.h"
 
@@ -78,6 +83,59 @@ TEST_F(Awards, SlowLongRunEarnsOnlyCompletionAndTheGoalsStayOpen) {
   EXPECT_TRUE(tracker->timeAward);
   EXPECT_EQ(Int("Awards"), 2);
   EXPECT_EQ(Int("Pack1Awards"), 2);
+}
+
+// What a store may hold that no run can have given: records that read as none and are replaced
+// by the next finish, and counters at the int range's top that stay there instead of wrapping.
+TEST_F(Awards, StoredValuesNoRunCanGiveAreReplacedAndCountersNeverWrap) {
+  constexpr int kTop = std::numeric_limits<int>::max();
+  struct Case {
+    const char* what;
+    std::function<bool(PreferenceStore&)> stored;
+    float time;    // P1R1Time afterwards
+    int commands;  // P1R1Commands afterwards
+    int awards, packAwards;
+  };
+  const Case cases[] = {
+      {"best time NaN", [](PreferenceStore& s) { return s.SetFloat("P1R1Time", std::nanf("")); }, 7.5f, 3, 3, 3},
+      {"best time infinite", [](PreferenceStore& s) { return s.SetFloat("P1R1Time", INFINITY); }, 7.5f, 3, 3, 3},
+      {"best time below 0", [](PreferenceStore& s) { return s.SetFloat("P1R1Time", -1.0f); }, 7.5f, 3, 3, 3},
+      {"best time a text", [](PreferenceStore& s) { return s.SetString("P1R1Time", "fast"); }, 7.5f, 3, 3, 3},
+      {"least commands below 0", [](PreferenceStore& s) { return s.SetInt("P1R1Commands", -4); }, 7.5f, 3, 3, 3},
+      {"total at the top", [](PreferenceStore& s) { return s.SetInt("Awards", kTop); }, 7.5f, 3, kTop, 3},
+      {"total one below the top", [](PreferenceStore& s) { return s.SetInt("Awards", kTop - 1); }, 7.5f, 3, kTop, 3},
+      {"pack total at the top", [](PreferenceStore& s) { return s.SetInt("Pack1Awards", kTop); }, 7.5f, 3, 3, kTop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(store.Store().DeleteAll());
+    ASSERT_TRUE(c.stored(store.Store()));
+    Complete(7.5f, 3);
+    EXPECT_TRUE(tracker->newBestTime);
+    EXPECT_TRUE(tracker->newBestCommands);
+    EXPECT_FLOAT_EQ(store.Store().GetFloat("P1R1Time"), c.time);
+    EXPECT_EQ(Int("P1R1Commands"), c.commands);
+    EXPECT_EQ(Int("Awards"), c.awards);
+    EXPECT_EQ(Int("Pack1Awards"), c.packAwards);
+    EXPECT_TRUE(tracker->saveError.empty()) << tracker->saveError;
+  }
+}
+
+// A store that cannot be written: the run's awards stand on screen, and the tracker says why
+// they were not kept.
+TEST_F(Awards, VerdictThatCannotBeSavedIsReportedAndTheAwardsStillShow) {
+  const std::filesystem::path blocker =
+      std::filesystem::temp_directory_path() / ("voltrix-blocker-" + std::to_string(::getpid()));
+  std::ofstream(blocker) << "a file where the store's folder should be";
+  {
+    PreferenceStore broken(blocker / "prefs.db");
+    ScopedPrefs lent(broken);
+    Complete(7.5f, 3);
+    EXPECT_TRUE(tracker->completeAward && tracker->timeAward && tracker->commandAward);
+    EXPECT_NE(tracker->saveError.find((blocker / "prefs.db").string()), std::string::npos) << tracker->saveError;
+  }
+  std::filesystem::remove(blocker);
+  EXPECT_EQ(Int("Awards"), 0) << "nothing reached the working store";
 }
 
 TEST_F(Awards, TwoThresholdsCrossedAtOnceAreBothAnnouncedInOrder) {

@@ -14,6 +14,7 @@
 #include "content/content_loader.h"
 #include "platform/util/log.h"
 #include "programs/program_text.h"
+#include "platform/prefs/preference_store.h"
 #include "runs/headless_run.h"
 
 namespace voltrix {
@@ -114,6 +115,32 @@ TEST(HeadlessRun, RunsBuildOnEachOtherInANamedStore) {
   EXPECT_FALSE(second.completeAward || second.timeAward || second.commandAward);
   EXPECT_FALSE(second.newBestTime);  // the same time is no improvement
   EXPECT_EQ(second.awards, 3);
+}
+
+// Each vehicle keeps its own solutions of a road: a run is filed under the vehicle that drove it,
+// never under the catalogue's first.
+TEST(HeadlessRun, SolutionsAreFiledUnderTheVehicleThatDrove) {
+  Log::SetStderr(false);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("voltrix-solutions-test-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  RunOptions options = Road("Pack1", "First Drive", "Cruiser", kFirstDrive);
+  options.prefsFile = (folder / "prefs.db").string();
+  std::vector<std::string> expected;
+  for (const char* vehicle : {"Cruiser", "Pebble"}) {
+    options.vehicle = vehicle;
+    const RunReport report = RunRoad(options);
+    ASSERT_EQ(report.outcome, "complete") << vehicle;
+    expected.push_back(std::string(vehicle) + ";2;" + report.timeText.substr(0, report.timeText.size() - 1) + ";" +
+                       kFirstDrive);
+  }
+  std::string stored;
+  {
+    const PreferenceStore store(folder / "prefs.db");
+    stored = store.GetString("First DriveSolutions");
+  }
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(stored, expected[0] + "_" + expected[1]);
 }
 
 TEST(HeadlessRun, BadOptionsAreRefusedBeforeAnythingRuns) {

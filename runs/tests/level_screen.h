@@ -39,6 +39,8 @@
 #include "platform/prefs/scratch_store.h"
 #include "runs/solution_selection.h"
 #include "runs/game_tracker.h"
+#include "runs/run_composition.h"
+#include "runs/tests/test_road.h"
 #include "simulation/scene_creator.h"
 #include "simulation/vehicle_controller.h"
 
@@ -60,8 +62,7 @@ class LevelScreen : public ::testing::Test {
     Log::SetFile({});
     Physics::Install(engine);
     // The level screen's own scene, with a world of its own that nothing steps while editing.
-    SceneManager::Register("Level", [](Scene&) {});
-    SceneManager::LoadMain("Level");
+    LoadEmptyLevelScene();
     Time::SetFixedDeltaTime(0.02f);
     const ProgramContentRead read = LoadProgramContent(ContentFolder() / "programs.json");
     EXPECT_TRUE(read.content) << read.error;
@@ -100,25 +101,20 @@ class LevelScreen : public ::testing::Test {
     canvas->GetComponent<RectTransform>()->sizeDelta = {1280, 720};
     Transform* ui = &canvas->transform();
 
+    const TestRoad parts = MakeTestRoad();
+    builder = parts.builder;
+    road = parts.road;
+    templateCar = parts.templateCar;
     // The runner, inactive until its references are set.
-    runnerObject = Make("CarCode");
-    runnerObject->tag = "CarCode";
-    runnerObject->SetActive(false);
-    code = runnerObject->AddComponent<CarCode>();
-    ApplyProgramContent(*code, content);
-
-    creator = Make("SceneCreator")->AddComponent<SceneCreator>();
-    tracker = Make("GameTracker")->AddComponent<GameTracker>();
-    tracker->carCode = code;
-    tracker->stillFailTime = 1000.0f;
-    tracker->failedMessageTime = 2.0f;
+    const ComposedRun run = ComposeRun({builder, templateCar, &content, 1000.0f, 2.0f}, RunViews::LevelScreen);
+    runnerObject = run.runnerObject;
+    code = run.code;
+    creator = run.creator;
+    tracker = run.tracker;
     tracker->failedMessage = Panel("Failed", ui);
     tracker->failedMessage->SetActive(false);
     tracker->failedReason = Widget<Text>("FailedReason", ui);
     tracker->timeDisplay = Widget<Text>("TimeDisplay", ui);
-
-    BuildTrack();
-    BuildCar();
 
     GameObject* cameraObject = Make("MainCamera");
     cameraObject->transform().SetPosition({0, 10, -10});
@@ -138,11 +134,7 @@ class LevelScreen : public ::testing::Test {
     selector->carCode = code;
     selector->selectCam = cam;
 
-    code->sceneCreator = creator;
-    code->gameTracker = tracker;
-    code->vehicle = templateCar;
     code->camFollow = cam;
-    code->trackBuilder = builder;
     code->levelCam = levelCam;
     code->vehicleSelector = selector;
     code->targetArrow = Make("TargetArrow");
