@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effects/menu_slide.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/transform.h"
 #include "platform/device/house_adverts.h"
@@ -9,11 +10,16 @@
 #include "platform/widgets/text.h"
 #include "presentation/screens/main_scene_build.h"
 #include "presentation/screens/widgets.h"
+#include "platform/widgets/ui_image.h"
+#include "runs/car_code.h"
 #include "runs/challenge_mode.h"
+#include "runs/game_tracker.h"
+#include "runs/run_controls.h"
 #include "services/ads.h"
 #include "services/push_notifications.h"
 #include "services/screenshots.h"
 #include "services/sharing_system.h"
+#include "simulation/scene_creator.h"
 
 namespace voltrix::screens {
 
@@ -128,6 +134,34 @@ void AdvertScreen::Build(MainSceneBuild& b) {
 }
 
 void AdvertScreen::Connect(MainSceneBuild& b) {
+  // The run's own controls beside the speed: automatic fast-forward, pause and single steps;
+  // and sharing a finished run's result.
+  voltrix::RunControls* run = b.root->gameObject().AddComponent<voltrix::RunControls>();
+  run->tracker = b.screen.tracker;
+  run->carCode = b.code;
+  run->trackBuilder = b.screen.level.builder;
+  run->sceneCreator = b.screen.creator;
+  run->ads = b.ads;
+  run->sharing = b.sharing;
+  b.screen.tracker->runControls = run;
+  if (GameObject* running = b.code->runningButtons.Get()) {
+    Transform* r = b.Pinned(&running->transform(), {1, 0});
+    Button* pause = b.ui.Action("PauseButton", r, {1108, 156}, {160, 44}, "", kButton);
+    run->pauseLabel = b.ui.Label("PauseCaption", &pause->transform(), {0, 0}, {160, 44}, "Pause", 17, kWhite, {0.5f, 0.5f});
+    pause->onClick.AddListener(run, &voltrix::RunControls::TogglePause);
+    Button* step = b.ui.Action("StepButton", r, {1108, 208}, {160, 44}, "Step", kButton, 17);
+    step->onClick.AddListener(run, &voltrix::RunControls::StepOnce);
+    Button* fast = b.ui.Action("FastForwardButton", r, {1108, 260}, {160, 44}, "Auto fast", kButton, 17);
+    UiImage* tick = b.ui.Symbol("FastForwardCheck", &fast->transform(), {126, 8}, 28, "icon_star", kGold);
+    run->ffCheck = &tick->gameObject();
+    tick->gameObject().SetActive(false);
+    fast->onClick.AddListener(run, &voltrix::RunControls::ToggleFF);
+  }
+  if (MenuSlide* slide = b.screen.tracker->menuSlide.Get()) {
+    Button* share = b.ui.Action("ShareButton", &slide->gameObject().transform(), {400, 356}, {84, 34}, "Share", kButton, 15);
+    share->onClick.AddListener(run, &voltrix::RunControls::ShareScore);
+  }
+
   // Between levels: the result screen's retry and next roads pass an interstitial on the way.
   for (const char* name : {"tryAgainButton", "nextButton"})
     if (GameObject* o = Find(name))
