@@ -94,6 +94,8 @@ WindowResult Window::Open(const WindowOptions& options) {
   window->window = native;
   window->context = context;
   window->fullscreen = options.fullscreen;
+  window->windowedWidth = options.width;
+  window->windowedHeight = options.height;
   window->escapeQuits = options.escapeQuits;
   window->f11Fullscreen = options.f11Fullscreen;
   window->MakeCurrent();
@@ -163,7 +165,12 @@ bool Window::SetVsync(bool on) {
 }
 
 void Window::SetFullscreen(bool on) {
-  if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen = on;
+  if (on == fullscreen) return;
+  if (on) SDL_GetWindowSize(window, &windowedWidth, &windowedHeight);
+  if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  fullscreen = on;
+  // Without a window manager to remember it, the window would keep the desktop's size.
+  if (!on && windowedWidth > 0 && windowedHeight > 0) SDL_SetWindowSize(window, windowedWidth, windowedHeight);
 }
 
 void Window::MakeCurrent() { SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context)); }

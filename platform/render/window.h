@@ -72,6 +72,9 @@ class Window {
   bool fullscreen = false;
   bool escapeQuits = true;
   bool f11Fullscreen = true;
+  // The window's size before it went full screen, to come back to.
+  int windowedWidth = 0;
+  int windowedHeight = 0;
   std::function<void(const SDL_Event&)> listener;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "levels/progress_keys.h"
 #include "content/program_content.h"
 #include "levels/level_catalogue.h"
 #include "levels/part_components.h"
@@ -81,18 +82,18 @@ class ScreenLabels final : public Component {
     if (Text* title = roadTitle.Get())
       title->text = road ? std::to_string(builder->selectedRoad + 1) + ". " + road->name : std::string();
     if (Text* best = bestLine.Get(); best && road) {
-      const float time = Prefs().GetRecordFloat(road->name + "Time");
+      const float time = Prefs().GetRecordFloat(RoadKeys(*road).Time());
       const std::string shown = FormatTime(time);
       best->text = shown == "0.00s" ? "Best: -"
                                     : "Best: " + shown + "   least commands " +
-                                          std::to_string(Prefs().GetRecordInt(road->name + "Commands"));
+                                          std::to_string(Prefs().GetRecordInt(RoadKeys(*road).Commands()));
     }
     if (Text* count = commandCount.Get())
       count->text = std::to_string(code->carCode.size()) + (code->carCode.size() == 1 ? " command" : " commands");
     SetShown(emptyHint, code->carCode.empty());
     if (Text* unlocked = unlockText.Get()) {
       const VehicleController2* cars = catalogue.Get();
-      const int vehicle = Prefs().GetInt("LastUnlockedVehicle");
+      const int vehicle = Prefs().GetInt(StoreKey::LastUnlockedVehicle);
       if (cars && vehicle >= 0 && vehicle < static_cast<int>(cars->vehicles.size()))
         unlocked->text = "New car unlocked: " + cars->vehicles[static_cast<std::size_t>(vehicle)].name;
     }
@@ -147,7 +148,10 @@ void Runner(MainSceneBuild& b) {
   ApplyProgramContent(*b.code, b.content.programs);
   b.screen.runner = b.code;
   b.screen.creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
-  b.screen.templateCar = BuildVehicleTemplate(b.content.vehicles);
+  // One paint for every model: the colour the player picks repaints them all, run cars included.
+  MaterialPtr paint = Material::Create("lit");
+  paint->name = "VehiclePaint";
+  b.screen.templateCar = BuildVehicleTemplate(b.content.vehicles, nullptr, paint);
   b.catalogue = b.screen.templateCar->GetComponent<VehicleController2>();
   b.catalogue->selectedVehicle = StartingVehicle(b.content);
 
@@ -183,6 +187,11 @@ void Runner(MainSceneBuild& b) {
   selector->carCode = b.code;
   selector->selectCam = b.screen.runCamera;
   selector->currentVehicle = b.catalogue->selectedVehicle;
+  selector->mainVehicleColor = paint;
+  selector->scanner = b.screen.level.scanner;
+  selector->scanStart = 0.0f;
+  selector->scanSpeed = 2.5f;
+  selector->vehicleSelectOrder = VehicleSelectOrder(*b.catalogue, NewPlayerVehicle(b.content));
   b.screen.selector = selector;
   b.code->loadedVehicle = b.catalogue->selectedVehicle;
 
@@ -232,7 +241,8 @@ void Goals(MainSceneBuild& b) {
 // Left: the program list with its clear control; it slides out to the left during a run.
 void Editor(MainSceneBuild& b) {
   GameObject* panel = b.ui.Box("ProgramPanel", b.Pinned(b.editorRoot, {0, 1}), {12, 156}, {300, 436}, kPanel, 10);
-  b.code->menuSlide = b.ui.Slide(*panel, {-330, 0, 0}, true);
+  // Far enough out to clear a wide window's margin as well.
+  b.code->menuSlide = b.ui.Slide(*panel, {-400, 0, 0}, true);
   Transform* p = &panel->transform();
   b.ui.Label("ProgramTitle", p, {14, 400}, {180, 28}, "PROGRAM", 20, kWhite);
   b.commandCount = b.ui.Label("CommandCount", p, {120, 400}, {90, 28}, "", 15, kMuted);
@@ -393,7 +403,7 @@ void Solutions(MainSceneBuild& b) {
   holder->AddComponent<CanvasHolder>()->anchor = {1.0f, 0.5f};
   b.panels->solutionsHolder = holder;
   GameObject* list = b.ui.Box("SolutionsMenu", &holder->transform(), {1060, 230}, {208, 300}, kPanel, 10);
-  b.code->solutionsMenu = b.ui.Slide(*list, {240, 0, 0}, true);
+  b.code->solutionsMenu = b.ui.Slide(*list, {300, 0, 0}, true);
   Transform* m = &list->transform();
   b.ui.Label("SolutionsTitle", m, {12, 268}, {190, 26}, "Saved solutions", 16, kWhite);
   GameObject* tiles = b.ui.Panel("SolutionTiles", m, {6, 6}, {196, 258});

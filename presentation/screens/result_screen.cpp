@@ -9,6 +9,7 @@
 #include "presentation/screens/level_controls.h"
 #include "presentation/screens/main_scene_build.h"
 #include "presentation/screens/widgets.h"
+#include "runs/car_code.h"
 #include "runs/game_tracker.h"
 
 namespace voltrix::screens {
@@ -82,6 +83,12 @@ void ResultScreen::Build(MainSceneBuild& b) {
   Result(b);
   root = &b.screen.tracker->menuSlide->gameObject();
   controls = b.controls;
+  runner = b.code;
+}
+
+bool ResultScreen::IsShown() const {
+  const CarCode* code = runner.Get();
+  return Screen::IsShown() && code && !code->Enabled();
 }
 
 void ResultScreen::Back(Screens&) {

@@ -3,7 +3,9 @@
 // awards the run earned one by one; a newly unlocked car drops in above it.
 #include "presentation/screens/screen.h"
 
-namespace voltrix::screens {
+namespace voltrix {
+class CarCode;
+namespace screens {
 
 class RunControls;
 
@@ -17,9 +19,13 @@ class ResultScreen final : public Screen {
   /// Back to editing the road, as Retry does.
   void Back(Screens& screens) override;
   int Layer() const override { return 2; }
+  /// While the finished run waits on it; sliding away after Retry it is already left.
+  bool IsShown() const override;
 
  private:
   Handle<RunControls> controls;
+  Handle<CarCode> runner;
 };
 
-}  // namespace voltrix::screens
+}  // namespace screens
+}  // namespace voltrix

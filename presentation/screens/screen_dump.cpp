@@ -86,8 +86,11 @@ std::vector<ShownWidget> ShownWidgets(RectTransform& canvas, const CanvasView& v
     } else {
       continue;
     }
-    const glm::vec2 topLeft = view.ToPixel({seen.min.x, seen.max.y});
-    const glm::vec2 bottomRight = view.ToPixel({seen.max.x, seen.min.y});
+    // Where it is drawn: a scroll view's clipping counts, the window's edge does not, so a
+    // widget hanging off the window shows as such.
+    const CanvasRect drawn = box.clip.Intersect(box.rect);
+    const glm::vec2 topLeft = view.ToPixel({drawn.min.x, drawn.max.y});
+    const glm::vec2 bottomRight = view.ToPixel({drawn.max.x, drawn.min.y});
     widget.rect = {topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
     shown.push_back(std::move(widget));
   }

@@ -18,7 +18,8 @@ struct ShownWidget {
   /// A label's text or a button's caption, colour markup left out.
   std::string text;
   bool interactable = false;
-  /// x, y, width, height in window pixels.
+  /// x, y, width, height in window pixels, as far as a scroll view above it shows it (a widget
+  /// partly off the window reaches past its edges).
   glm::vec4 rect{0.0f};
 };
 
