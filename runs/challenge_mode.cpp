@@ -164,6 +164,7 @@ Routine ChallengeMode::ChallengeGameEnd() {
     if (const Road* road = watch->thisRoad.Get()) SetText(watch->levelTitle, road->name);
     SetText(watch->commands, commandText);
     SetText(watch->time, timeText);
+    SetText(resultHeading, failed ? "DID NOT FINISH" : "CHALLENGE COMPLETE");
     const AudioClipPtr clip = failed ? loseClip : watch->winClip;
     if (AudioSource* sounds = watch->winLoseSounds.Get(); sounds && clip) sounds->PlayOneShot(clip, kHalfVolume);
     SetText(watch->countDown, "0");
@@ -271,6 +272,7 @@ void ChallengeMode::VisitFields(FieldVisitor& v) {
   Field(v, "challengePulse2", challengePulse2);
   Field(v, "challengeExtraPulse1", challengeExtraPulse1);
   Field(v, "challengeExtraPulse2", challengeExtraPulse2);
+  Field(v, "resultHeading", resultHeading);
   Field(v, "challengeStartTime", challengeStartTime);
 }
 

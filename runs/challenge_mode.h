@@ -75,6 +75,8 @@ class ChallengeMode final : public Component {
   Handle<PulseUI> challengePulse2;
   Handle<PulseUI> challengeExtraPulse1;
   Handle<PulseUI> challengeExtraPulse2;
+  /// The result screen's heading, which says how the challenge ended.
+  Handle<Text> resultHeading;
   /// The clip of a run that did not finish.
   AudioClipPtr loseClip;
   /// `challengeTimer` when the current run started.

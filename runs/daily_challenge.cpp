@@ -48,7 +48,24 @@ DailyRoad DrawDailyRoad(int seed, const std::vector<int>& availablePacks, const 
   return day;
 }
 
+void DailyChallenge::ShowDayRoad() {
+  const TrackBuilder* builder = trackBuilder.Get();
+  if (!builder) return;
+  std::vector<int> roadCounts;
+  for (const Handle<LevelPack>& pack : builder->levelPacks)
+    roadCounts.push_back(pack ? static_cast<int>(pack->levels.size()) : 0);
+  const DailyRoad day = DrawDailyRoad(DailySeed(Time::LocalNow()), availablePacks, roadCounts);
+  if (day.pack < 0 || day.pack >= static_cast<int>(builder->levelPacks.size())) return;
+  const LevelPack* pack = builder->levelPacks[static_cast<std::size_t>(day.pack)].Get();
+  if (!pack || day.road < 0 || day.road >= static_cast<int>(pack->levels.size())) return;
+  SetText(levelPackText, pack->packName);
+  if (const Road* road = pack->levels[static_cast<std::size_t>(day.road)].Get()) SetText(levelText, road->name);
+}
+
 void DailyChallenge::OnEnable() {
+  // The day's road is named before it is played; only playing marks it played.
+  ShowDayRoad();
+  SetShown(backButton, true);
   const std::string id = TodayChallengeId();
   if (id == Prefs().GetString("LastCompletedChallenge")) {
     SetShown(playButton, false);

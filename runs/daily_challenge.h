@@ -76,6 +76,8 @@ class DailyChallenge final : public Component {
 
   /// Each time the screen is shown: today's state.
   void OnEnable() override;
+  /// Names today's pack and road, and touches nothing else.
+  void ShowDayRoad();
   /// Picks, shows and builds today's road; marks today's challenge as played.
   void SetInfo();
   /// The play button.

@@ -17,7 +17,8 @@ void NoteAdTime(float time) {
 }  // namespace
 
 void Ads::Start() {
-  NoteAdTime(0.0f);
+  // Pacing starts over with every start (a store already at 0 is left as it is).
+  if (Prefs().GetFloat(kLastAdTime, -1.0f) != 0.0f) NoteAdTime(0.0f);
   Adverts().AddListener(this);
   listening = true;
   Adverts().Initialize(gameId);

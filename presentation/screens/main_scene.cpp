@@ -15,6 +15,7 @@
 #include "effects/framing_camera.h"
 #include "runs/level_select.h"
 #include "effects/scan_effect.h"
+#include "presentation/screens/advert_screen.h"
 #include "presentation/screens/daily_screen.h"
 #include "presentation/screens/level_controls.h"
 #include "presentation/screens/level_screen.h"
@@ -100,6 +101,7 @@ void BuildMainScene(const GameContent& content, const MainSceneOptions& options)
   b.screen.level = ComposeLevelScreen(content);
   ComposeRun(b);
   Canvas(b);
+  ComposeDeviceParts(b);
   Screens& screens = *b.screens;
   screens.onQuit = options.quit;
   // Drawn in this order: the level's controls, the run's, the result over them, the menus between
@@ -115,6 +117,7 @@ void BuildMainScene(const GameContent& content, const MainSceneOptions& options)
   screens.Add(std::make_unique<DailyScreen>());
   screens.Add(std::make_unique<VersusScreen>());
   screens.Add(std::make_unique<MessageScreen>());
+  screens.Add(std::make_unique<AdvertScreen>());
   for (const auto& each : screens.All()) each->Build(b);
   for (const auto& each : screens.All()) each->Connect(b);
   AddLevelLabels(b);

@@ -14,7 +14,11 @@
 
 namespace voltrix {
 
+class Ads;
+class AudioSource;
 class Button;
+class HouseAdverts;
+class SharingSystem;
 class Camera;
 class Text;
 class Transform;
@@ -51,6 +55,11 @@ struct MainSceneBuild {
   VehicleController2* catalogue = nullptr;
   Camera* levelCam = nullptr;
   RunControls* controls = nullptr;
+  /// The device services' parts: adverts (the game's own), the clock's beeper, sharing.
+  Ads* ads = nullptr;
+  HouseAdverts* houseAdverts = nullptr;
+  AudioSource* beeper = nullptr;
+  SharingSystem* sharing = nullptr;
   EditorPanels* panels = nullptr;
   Text* roadTitle = nullptr;
   Text* bestLine = nullptr;

@@ -136,7 +136,7 @@ TEST_F(MainScene, MenuButtonsLeadToTheirScreensAndEscLeadsBack) {
     const char* says;  // a line the screen shows
   };
   // A host says plainly that there is nothing there yet; a filled screen shows its own lines.
-  const Case cases[] = {{"Daily challenge", "daily", "not available yet"},
+  const Case cases[] = {{"Daily challenge", "daily", "Next challenge in"},
                         {"Multiplayer", "versus", "not available yet"},
                         {"Vehicles", "vehicles", "Cruiser"},
                         {"Options", "options", "Graphics: Low"}};

@@ -1,0 +1,216 @@
+#include "presentation/screens/daily_screen.h"
+
+#include "effects/menu_slide.h"
+#include "effects/pulse_ui.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/transform.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/text.h"
+#include "platform/widgets/ui_image.h"
+#include "presentation/screens/main_scene_build.h"
+#include "presentation/screens/widgets.h"
+#include "runs/car_code.h"
+#include "runs/challenge_mode.h"
+#include "runs/daily_challenge.h"
+#include "runs/game_tracker.h"
+#include "runs/level_select.h"
+#include "services/ads.h"
+
+namespace voltrix::screens {
+
+namespace {
+
+// Shows `panel`'s look exactly while `leader` is shown (a label's backing box).
+class ShownWith final : public Component {
+ public:
+  VOLTRIX_COMPONENT(ShownWith)
+  Handle<GameObject> leader;
+  Handle<GameObject> panel;
+  float alpha = -1.0f;
+  void LateUpdate() override {
+    UiImage* look = panel ? panel->GetComponent<UiImage>() : nullptr;
+    if (!look) return;
+    if (alpha < 0.0f) alpha = look->color.a;
+    const GameObject* l = leader.Get();
+    look->color.a = l && l->ActiveSelf() ? alpha : 0.0f;
+  }
+  void VisitFields(FieldVisitor& v) override {
+    Field(v, "leader", leader);
+    Field(v, "panel", panel);
+  }
+};
+
+// Four award icons in a row with their two captions: the finish's one, the success's three.
+struct AwardRow {
+  UiImage* icons[4];
+  Text* finishCaption;
+  Text* successCaption;
+};
+
+AwardRow Awards(Ui& ui, Transform* parent, glm::vec2 at, const std::string& prefix) {
+  AwardRow row{};
+  for (int i = 0; i < 4; ++i) {
+    const float x = at.x + (i == 0 ? 0.0f : 40.0f + 56.0f * static_cast<float>(i));
+    GameObject* icon = ui.Box(prefix + "Award" + std::to_string(i + 1), parent, {x, at.y + 26}, {44, 44}, kNoAward, 22);
+    ui.Symbol(prefix + "AwardStar" + std::to_string(i + 1), &icon->transform(), {6, 6}, 32, "icon_star", kInk);
+    row.icons[i] = icon->GetComponent<UiImage>();
+  }
+  row.finishCaption = ui.Label(prefix + "Award1Text", parent, {at.x - 20, at.y}, {84, 22}, "Finished", 13, kNoAwardText,
+                               {0.5f, 0.5f});
+  row.successCaption = ui.Label(prefix + "Award2Text", parent, {at.x + 96, at.y}, {160, 22}, "Success", 13,
+                                kNoAwardText, {0.5f, 0.5f});
+  return row;
+}
+
+}  // namespace
+
+void DailyScreen::Build(MainSceneBuild& b) {
+  GameObject* holder = b.ui.Panel("daily-screen", b.root, {0, 0}, {kCanvasWidth, kCanvasHeight});
+  holder->AddComponent<CanvasHolder>()->fill = true;
+  holder->SetActive(false);
+  root = holder;
+  GameObject* box = b.ui.Box("DailyPanel", b.Pinned(&holder->transform(), {0.5f, 0.5f}), {340, 120}, {600, 480},
+                             kPanel, 12);
+  Transform* p = &box->transform();
+  b.ui.Label("DailyTitle", p, {30, 420}, {540, 44}, "DAILY CHALLENGE", 30, kGold);
+  DailyChallenge* d = holder->AddComponent<DailyChallenge>();
+  d->levelPackText = b.ui.Label("DailyPack", p, {30, 386}, {540, 30}, "", 18, kMuted);
+  d->levelText = b.ui.Label("DailyRoad", p, {30, 350}, {540, 36}, "", 26, kWhite);
+  DailyTime* left = holder->AddComponent<DailyTime>();
+  left->displayAdd = "Next challenge in ";
+  left->display = b.ui.Label("DailyTimeLeft", p, {30, 318}, {540, 28}, "", 16, kMuted);
+  d->readyText = b.ui.Label("DailyReady", p, {30, 228}, {540, 84}, "", 26, kWhite, {0.5f, 0.5f});
+  b.ui.Label("DailyTimeCaption", p, {30, 180}, {100, 30}, "Time", 17, kMuted);
+  d->completeTime = b.ui.Label("DailyCompleteTime", p, {130, 180}, {140, 30}, "-", 20, kWhite);
+  b.ui.Label("DailyCommandsCaption", p, {290, 180}, {120, 30}, "Commands", 17, kMuted);
+  d->completeCommands = b.ui.Label("DailyCompleteCommands", p, {410, 180}, {120, 30}, "-", 20, kWhite);
+  const AwardRow awards = Awards(b.ui, p, {60, 100}, "Daily");
+  d->award1 = awards.icons[0];
+  d->award2 = awards.icons[1];
+  d->award3 = awards.icons[2];
+  d->award4 = awards.icons[3];
+  d->award1Text = awards.finishCaption;
+  d->award2Text = awards.successCaption;
+  Button* back = b.ui.Action("DailyBackButton", p, {30, 24}, {160, 56}, "Back", kButton, 20);
+  d->backButton = &back->gameObject();
+  Button* play = b.ui.Action("DailyPlayButton", p, {380, 24}, {190, 56}, "Play", kGo, 22);
+  d->playButton = &play->gameObject();
+  Button* again = b.ui.Action("DailyTryAgainButton", p, {380, 24}, {190, 56}, "Try again", kGo, 20);
+  d->tryAgainButton = &again->gameObject();
+  again->gameObject().SetActive(false);
+  // Pressed by the count-down, never by the player.
+  Button* realPlay = b.ui.Action("DailyRealPlayButton", p, {0, 0}, {1, 1}, "", kPanel);
+  realPlay->gameObject().SetActive(false);
+  d->realPlayButton = realPlay;
+  d->carCode = b.code;
+  d->trackBuilder = b.screen.level.builder;
+  d->levelSelect = b.screen.select;
+  d->ads = b.ads;
+  d->beeper = b.beeper;
+  daily = d;
+
+  play->onClick.AddListener(d, &DailyChallenge::StartRun);
+  again->onClick.AddListener(d, &DailyChallenge::RestartRun);
+  back->onClick.AddBoundListener(b.screens, [d = Handle<DailyChallenge>(d)](Screens& s) {
+    if (DailyChallenge* each = d.Get()) each->GoBack();
+    s.Open("main-menu");
+  });
+}
+
+void DailyScreen::Connect(MainSceneBuild& b) {
+  GameTracker* tracker = b.screen.tracker;
+  ChallengeMode* c = b.root->gameObject().AddComponent<ChallengeMode>();
+  challenge = c;
+  c->tracker = tracker;
+  c->carCode = b.code;
+  c->trackBuilder = b.screen.level.builder;
+  c->levelSelect = b.screen.select;
+  c->ads = b.ads;
+  c->beeper = b.beeper;
+  c->UseDefaultSounds();
+  tracker->challenge = c;
+  // The clock, over the level and run screens alike, beside the way to the roads.
+  GameObject* clock = b.ui.Box("ChallengeClock", b.Pinned(b.root, {1, 1}), {924, 648}, {170, 60}, kPanel, 10);
+  c->challengeTimerText = b.ui.Label("ChallengeTimerText", &clock->transform(), {0, 0}, {170, 60}, "", 32, kWhite,
+                                     {0.5f, 0.5f});
+  // StartChallengeMode shows the label; its panel comes and goes with it.
+  ShownWith* follows = clock->AddComponent<ShownWith>();
+  follows->leader = &c->challengeTimerText->gameObject();
+  follows->panel = clock;
+  c->challengeTimerText->gameObject().SetActive(false);
+  // Once the clock has run out the run under way is the result: it can no longer be stopped.
+  c->stopSimulationButton = Find("stopSimulationButton");
+
+  // On the result screen: the challenge's awards over the road's goal lines, and its buttons
+  // over the road's.
+  GameObject* result = &tracker->menuSlide->gameObject();
+  Transform* r = &result->transform();
+  GameObject* awards = b.ui.Box("ChallengeAwards", r, {20, 150}, {460, 160}, {kPanel.r, kPanel.g, kPanel.b, 1.0f}, 10);
+  const AwardRow row = Awards(b.ui, &awards->transform(), {70, 40}, "Challenge");
+  c->challengeAward1 = row.icons[0];
+  c->challengeAward2 = row.icons[1];
+  c->challengeAward3 = row.icons[2];
+  c->challengeAward4 = row.icons[3];
+  c->challengeAward1Text = row.finishCaption;
+  c->challengeAward2Text = row.successCaption;
+  b.ui.Label("ChallengeAwardsTitle", &awards->transform(), {0, 120}, {460, 30}, "CHALLENGE", 18, kGold, {0.5f, 0.5f});
+  UiImage* glow1 = b.ui.Glow("ChallengeGlow1", &awards->transform(), {92, 88}, 64);
+  c->challengePulse1 = b.ui.Pulse(row.icons[0]->gameObject(), glow1, 0.6f, 0.8f);
+  UiImage* glow2 = b.ui.Glow("ChallengeGlow2", &awards->transform(), {188, 88}, 64);
+  c->challengeExtraPulse1 = b.ui.Pulse(row.icons[1]->gameObject(), glow2, 0.6f, 0.8f);
+  UiImage* glow3 = b.ui.Glow("ChallengeGlow3", &awards->transform(), {244, 88}, 64);
+  c->challengeExtraPulse2 = b.ui.Pulse(row.icons[2]->gameObject(), glow3, 0.6f, 0.8f);
+  UiImage* glow4 = b.ui.Glow("ChallengeGlow4", &awards->transform(), {300, 88}, 64);
+  c->challengePulse2 = b.ui.Pulse(row.icons[3]->gameObject(), glow4, 0.6f, 0.8f);
+  awards->SetActive(false);
+  c->challengeAwards = awards;
+
+  GameObject* buttons = b.ui.Box("ChallengeButtons", r, {0, 0}, {500, 80}, {kPanel.r, kPanel.g, kPanel.b, 1.0f}, 10);
+  Button* retry = b.ui.Action("ChallengeRetryButton", &buttons->transform(), {24, 16}, {250, 48}, "Retry (advert)",
+                              kButton, 18);
+  retry->onClick.AddListener(c, &ChallengeMode::RetryChallenge);
+  Button* toDaily = b.ui.Action("ChallengeDailyButton", &buttons->transform(), {296, 16}, {180, 48}, "Daily", kGo, 20);
+  toDaily->onClick.AddBoundListener(b.screens, [c = Handle<ChallengeMode>(c), code = Handle<CarCode>(b.code),
+                                                 tracker = Handle<GameTracker>(tracker)](Screens& s) {
+    // Out of the challenge: the result and the run go, the level screen's own buttons come back.
+    if (ChallengeMode* mode = c.Get()) {
+      mode->challengeMode = false;
+      if (GameObject* panel = mode->challengeAwards.Get()) panel->SetActive(false);
+      if (GameObject* panel = mode->challengeRetryButton.Get()) panel->SetActive(false);
+      if (Text* clockText = mode->challengeTimerText.Get()) clockText->gameObject().SetActive(false);
+      if (GameObject* next = mode->nextButton.Get()) next->SetActive(true);
+      if (Text* heading = mode->resultHeading.Get()) heading->text = "ROAD COMPLETE";
+    }
+    if (GameTracker* t = tracker.Get())
+      if (MenuSlide* slide = t->menuSlide.Get()) slide->SlideMenu(false);
+    if (CarCode* runner = code.Get()) {
+      runner->SetEnabled(true);
+      runner->StopProgram();
+      runner->ClearProgram();
+    }
+    // Through the main menu, which puts the level screen's controls away.
+    s.Open("main-menu");
+    s.Open("daily");
+  });
+  buttons->SetActive(false);
+  c->challengeRetryButton = buttons;
+  c->nextButton = tracker->nextButton;
+  if (Transform* heading = r->Find("ResultHeading")) c->resultHeading = heading->gameObject().GetComponent<Text>();
+
+  // The count-down's end opens the level screen on the day's road, against the clock.
+  if (DailyChallenge* d = daily.Get())
+    d->realPlayButton->onClick.AddBoundListener(b.screens, [c = Handle<ChallengeMode>(c)](Screens& s) {
+      s.Open("level");
+      if (ChallengeMode* mode = c.Get()) mode->StartChallengeMode();
+    });
+}
+
+void DailyScreen::Back(Screens& screens) {
+  DailyChallenge* d = daily.Get();
+  // While "Ready" 3 2 1 runs the way back is closed, as its button is.
+  if (d && d->backButton && !d->backButton->ActiveSelf()) return;
+  if (d) d->GoBack();
+  screens.Open("main-menu");
+}
+
+}  // namespace voltrix::screens
