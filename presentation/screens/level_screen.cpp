@@ -38,6 +38,7 @@
 #include "runs/program_setup.h"
 #include "runs/solution_selection.h"
 #include "runs/game_tracker.h"
+#include "runs/run_composition.h"
 #include "simulation/scene_creator.h"
 #include "simulation/vehicle_controller.h"
 #include "simulation/vehicle_models.h"
@@ -47,11 +48,6 @@ namespace voltrix::screens {
 
 namespace {
 
-// The run tracker's settings in the level screen: how long a car may stand still in all before
-// the run fails, and how long the failure banner stays before the road is rebuilt for editing
-// (seconds of game time).
-constexpr float kStillFailTime = 5.0f;
-constexpr float kFailedMessageTime = 2.0f;
 // The run camera: where it follows the car from (world units), how it looks, and how long its
 // glides between the follow pose and the level's framing take (seconds of game time).
 constexpr glm::vec3 kFollowOffset{0.0f, 9.0f, -15.0f};
@@ -139,32 +135,19 @@ void LevelCameras(MainSceneBuild& b) {
   cameraObject->transform().SetPosition(-CamMoveToFit::kStartDistance * framing->transform().Forward());
 }
 
-void Runner(MainSceneBuild& b) {
-  b.runnerObject = GameObject::Create("CarCode");
-  b.runnerObject->tag = "CarCode";
-  b.runnerObject->SetActive(false);
-  b.code = b.runnerObject->AddComponent<CarCode>();
-  ApplyProgramContent(*b.code, b.content.programs);
+// The level screen's side of the run the content composes: the run camera, the sounds, the
+// vehicle selection's display, the level's framing.
+void Runner(MainSceneBuild& b, const ContentRun& run) {
+  b.runnerObject = run.run.runnerObject;
+  b.code = run.run.code;
   b.screen.runner = b.code;
-  b.screen.creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
-  b.screen.templateCar = BuildVehicleTemplate(b.content.vehicles);
-  b.catalogue = b.screen.templateCar->GetComponent<VehicleController2>();
+  b.screen.creator = run.run.creator;
+  b.screen.templateCar = run.templateCar;
+  b.catalogue = run.catalogue;
   b.catalogue->selectedVehicle = StartingVehicle(b.content);
 
-  GameTracker* tracker = GameObject::Create("GameTracker")->AddComponent<GameTracker>();
-  tracker->carCode = b.code;
-  tracker->trackBuilder = b.screen.level.builder;
-  tracker->sceneCreator = b.screen.creator;
-  tracker->stillFailTime = kStillFailTime;
-  tracker->failedMessageTime = kFailedMessageTime;
-  tracker->vehicleController = b.catalogue;
+  GameTracker* tracker = run.run.tracker;
   tracker->camFollow = b.screen.runCamera;
-  tracker->finishZoneColors = {{0.9f, 0.2f, 0.2f, 0.5f}, {0.9f, 0.5f, 0.2f, 0.5f}, {0.9f, 0.8f, 0.2f, 0.5f},
-                               {0.6f, 0.9f, 0.2f, 0.5f}, {0.2f, 0.9f, 0.3f, 0.5f}, {0.3f, 0.6f, 0.9f, 0.5f}};
-  if (const auto zone = b.screen.level.materials.find("zone"); zone != b.screen.level.materials.end())
-    tracker->finishZoneMat = zone->second;
-  for (const Handle<LevelPack>& each : b.screen.level.builder->levelPacks)
-    if (each && each->vehicleReward != -1) tracker->packUnlocks.push_back(each);
   // The award dings and the win and new-car clips; the content ships no sounds of its own.
   tracker->completeSound = GameObject::Create("AwardDing", &tracker->transform())->AddComponent<AudioSource>();
   tracker->winLoseSounds = GameObject::Create("WinSounds", &tracker->transform())->AddComponent<AudioSource>();
@@ -185,20 +168,9 @@ void Runner(MainSceneBuild& b) {
   selector->currentVehicle = b.catalogue->selectedVehicle;
   b.screen.selector = selector;
   b.code->loadedVehicle = b.catalogue->selectedVehicle;
-
-  b.code->sceneCreator = b.screen.creator;
-  b.code->gameTracker = tracker;
-  b.code->vehicle = b.screen.templateCar;
-  // Its engine and tyres fall silent when a run ends and the runner is switched off.
-  ListenToRunner(*b.screen.templateCar, *b.code);
   b.code->camFollow = b.screen.runCamera;
-  b.code->trackBuilder = b.screen.level.builder;
   b.code->levelCam = b.levelCam;
   b.code->vehicleSelector = selector;
-  // The parts that step with the run register with the runner; every car gets what the
-  // content gives all cars.
-  LinkPartsToRunner(b.screen.level, *b.runnerObject);
-  DecorateCarTemplate(*b.screen.templateCar, {&b.content, &b.screen.level});
   b.panels = GameObject::Create("EditorPanels")->AddComponent<EditorPanels>();
   b.panels->runner = b.code;
 
@@ -429,8 +401,10 @@ void Solutions(MainSceneBuild& b) {
 }  // namespace
 
 void ComposeRun(MainSceneBuild& b) {
+  const ContentRun run = ComposeContentRun(b.content, RunViews::LevelScreen);
+  b.screen.level = run.level;
   LevelCameras(b);
-  Runner(b);
+  Runner(b, run);
 }
 
 void AddLevelLabels(MainSceneBuild& b) {

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "levels/track_builder.h"
-#include "mechanics/mechanism_parts.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/scene.h"
 #include "platform/core/transform.h"
@@ -111,10 +110,7 @@ void Open(GameScreen& screen) {
 
 void BuildMainScene(const GameContent& content, const MainSceneOptions& options) {
   KeepMusicSlot();
-  // Moving and special parts get their behaviours as the level screen is composed.
-  RegisterMechanismParts();
   MainSceneBuild b(content);
-  b.screen.level = ComposeLevelScreen(content);
   ComposeRun(b);
   Canvas(b);
   Screens& screens = *b.screens;
