@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
 #include "platform/render/demo_scene.h"
+#include "platform/render/render_quality.h"
 #include "platform/render/renderer.h"
 
 namespace voltrix::app {
@@ -29,6 +30,7 @@ int RunRenderDemo(const CLI::App& command, const RenderDemoArguments& args) {
   Image image;
   {
     Engine engine;
+    QualitySettings::ApplyPreset(QualitySettings::PresetIndex(args.quality));
     BuildDemoScene();
     // A fifth of a second in: the sparks and the dust are in flight.
     HeadlessDriver(engine, 60.0f).RunFrames(12);

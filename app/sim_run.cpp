@@ -133,7 +133,7 @@ std::function<int()> SetupRun(CLI::App& command) {
   RunOptions& o = args->options;
   command.add_option("--pack", o.pack, "pack: object name, shown name or number from 0")->required();
   command.add_option("--road", o.road, "road: name or number in the pack from 0")->required();
-  command.add_option("--vehicle", o.vehicle, "vehicle name or number in the catalogue")->required();
+  command.add_option("--vehicle", o.vehicle, "vehicle name or number in the catalogue (default: the one chosen in --prefs)");
   CLI::Option* text = command.add_option("--program", o.program, "program text, \"type,amount,time,programType:\" per command");
   CLI::Option* file = command.add_option("--program-file", args->programFile, "file holding the program text");
   text->excludes(file);

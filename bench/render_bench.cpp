@@ -58,7 +58,8 @@ Context& Shared() {
   return context;
 }
 
-void RunDemoFrames(benchmark::State& state, const RenderQuality& quality) {
+// `preset` >= 0 adds that preset's post-processing; `postOnly` keeps `quality` for the rest.
+void RunDemoFrames(benchmark::State& state, const RenderQuality& quality, int preset = -1, bool postOnly = false) {
   Context& c = Shared();
   if (!c.renderer) {
     state.SkipWithError(c.error.c_str());
@@ -68,6 +69,9 @@ void RunDemoFrames(benchmark::State& state, const RenderQuality& quality) {
   state.SetLabel(quality.name);
   {
     Engine engine;
+    // A preset comes with its post-processing.
+    if (preset >= 0) QualitySettings::ApplyPreset(preset);
+    if (postOnly) QualitySettings::Set(quality);
     DemoSceneOptions options;
     options.renderers = getenv("R") ? atoi(getenv("R")) : 300;
     options.triangles = getenv("T") ? atoi(getenv("T")) : 50000;
@@ -104,18 +108,22 @@ void RunDemoFrames(benchmark::State& state, const RenderQuality& quality) {
 
 // The three presets: 0 Low, 1 Medium, 2 High.
 void DemoFrame(benchmark::State& state) {
-  RunDemoFrames(state, QualitySettings::Presets()[static_cast<std::size_t>(state.range(0))]);
+  RunDemoFrames(state, QualitySettings::Presets()[static_cast<std::size_t>(state.range(0))],
+                static_cast<int>(state.range(0)));
 }
 
-// Where the time goes: MSAA samples, shadows on or off, shadow map size.
+// Where the time goes: MSAA samples, shadows on or off, shadow map size, and the
+// post-processing of a preset (-1: none).
 void DemoFrameParts(benchmark::State& state) {
   RenderQuality q;
   q.msaaSamples = static_cast<int>(state.range(0));
   q.shadows = state.range(1) != 0;
   q.shadowMapSize = static_cast<int>(state.range(2));
+  const int post = state.range(3) >= 0 ? static_cast<int>(state.range(3)) : -1;
   q.name = "msaa " + std::to_string(q.msaaSamples) + (q.shadows ? ", shadows " : ", no shadows ") +
-           std::to_string(q.shadowMapSize);
-  RunDemoFrames(state, q);
+           std::to_string(q.shadowMapSize) +
+           (post >= 0 ? ", post " + QualitySettings::PostProfiles()[static_cast<std::size_t>(post)].name : "");
+  RunDemoFrames(state, q, post, post >= 0);
 }
 
 // The floor: clearing, resolving and finishing an empty 1280 × 720 frame.
@@ -142,11 +150,14 @@ BENCHMARK(EmptyFrame)
     ->Iterations(60);
 
 BENCHMARK(DemoFrameParts)
-    ->Args({0, 0, 1024})
-    ->Args({2, 0, 1024})
-    ->Args({4, 0, 1024})
-    ->Args({0, 1, 1024})
-    ->Args({0, 1, 2048})
+    ->Args({0, 0, 1024, -1})
+    ->Args({2, 0, 1024, -1})
+    ->Args({4, 0, 1024, -1})
+    ->Args({0, 1, 1024, -1})
+    ->Args({0, 1, 2048, -1})
+    ->Args({0, 0, 1024, 1})
+    ->Args({0, 0, 1024, 2})
+    ->Args({2, 0, 1024, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(60);

@@ -1,25 +1,26 @@
-// What a whole run costs per fixed step against the bare physics underneath it.
+// What a whole run costs per fixed step against the bare physics underneath it, on every road
+// of the packs driven by its reference solution.
 //
-// GameRun: one road of the game's packs driven by its reference program exactly as
-// `voltrix-sim run` drives it (content, level screen, runner, car with raycast wheels, run
-// tracker, award step), timed from the run's first simulation step to its last. The time
-// between two steps is everything the game does for that step: the frames around it, the
-// runner, the physics layer, the wheels, the level scripts and the tracker's watch.
+// GameRun/<pack>/<road>: the road driven by its reference program exactly as `voltrix-sim run`
+// drives it (content, level screen, runner, car with raycast wheels, run tracker, award step),
+// timed from the run's first simulation step to its last. The time between two steps is
+// everything the game does for that step: the frames around it, the runner, the physics layer,
+// the wheels, the level scripts and the tracker's watch.
 //
-// RawBullet: the same road's static triangles (every collider without a body, boxes as their
-// twelve triangles) in one btDiscreteDynamicsWorld, with one box of the car's mass and size
-// riding on four btCollisionWorld::rayTest springs at the car's wheel mounts. Its horizontal
-// motion follows the path the game's car took, so it meets the same triangles the car met; the
-// springs and gravity carry it up and down. RawBullet/1 sets the world up as the physics layer
-// does (sorted pairs, inner-edge correction, face-clipping contacts, the car's solver
-// iterations), so the ratio against it is what the game adds on top of Bullet; RawBullet/0
-// keeps Bullet's default contact generation, to show what the face clipping itself costs.
+// RawBullet/<contacts>/<pack>/<road>: the same road's static triangles (every collider without a
+// body, boxes as their twelve triangles) in one btDiscreteDynamicsWorld, with one box of the
+// car's mass and size riding on four btCollisionWorld::rayTest springs at the car's wheel
+// mounts. Its horizontal motion follows the path the game's car took, so it meets the same
+// triangles the car met; the springs and gravity carry it up and down. "default" keeps Bullet's
+// default contact generation (with the layer's sorted pairs, inner-edge correction and solver
+// iterations): the figure the game's step is held against. "clipped" switches on Bullet's
+// face-clipping contacts (its SAT path), to show what those would cost.
 //
-// Both are Google Benchmarks with manual time: one iteration is one whole run of the road and
-// its time is the span of its steps, so "Time" reads as microseconds per run. The counter
-// us_per_step is the figure to compare; after the benchmarks the line
-//   run/raw per-step ratio: X
-// gives the median game run's cost per step over the median RawBullet/1 one's (goal: X <= 2).
+// All are Google Benchmarks with manual time: one iteration is one whole run of the road and its
+// time is the span of its steps, so "Time" reads as microseconds per run. The counter
+// us_per_step is the figure to compare. After the benchmarks a table gives, per road, the
+// median game step, the median raw one with default contacts and their ratio, then the median of
+// the ratios over all roads (goal: at most 2) and the median game step over all roads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,12 +53,8 @@ using namespace voltrix;
 using namespace voltrix::bench;
 using Clock = std::chrono::steady_clock;
 
-// The road and its reference program: a long road with turns both ways.
-constexpr const char* kPack = "Pack2";
-constexpr const char* kRoad = "Switchback";
 // Fewer steps than this and the run says too little about the cost of a step.
-constexpr int kLeastSteps = 200;
-constexpr const char* kVehicle = "Cruiser";
+constexpr int kLeastSteps = 100;
 
 // What the raw world needs to know of the game's run, taken at its first step.
 struct Captured {
@@ -77,10 +74,17 @@ struct Captured {
   std::vector<glm::quat> headings;
 };
 
-Captured captured;
-std::vector<double> gameMicros, rawMicros, defaultMicros;
+// One reference run and what was measured of it.
+struct Road {
+  std::string pack, name, vehicle, program;
+  Captured captured;
+  std::string outcome;  // how the latest game run ended, for the label
+  std::vector<double> gameMicros, defaultMicros, clippedMicros;
+};
 
-void AddTriangles(const Mesh& mesh, const glm::mat4& toWorld) {
+std::vector<Road> roads;
+
+void AddTriangles(Captured& captured, const Mesh& mesh, const glm::mat4& toWorld) {
   const int base = static_cast<int>(captured.vertices.size() / 3);
   for (const glm::vec3& p : mesh.positions) {
     const glm::vec3 w = glm::vec3(toWorld * glm::vec4(p, 1.0f));
@@ -101,7 +105,7 @@ Mesh BoxTriangles(const glm::vec3& centre, const glm::vec3& size) {
 }
 
 // The road (static colliders of the run's scene) and the car's body, springs and mounts.
-void Capture(const VehicleController2& car) {
+void Capture(Captured& captured, const VehicleController2& car) {
   captured = Captured{};
   const RigidBody* body = car.thisRigid.Get();
   const Transform& pose = body->transform();
@@ -131,42 +135,17 @@ void Capture(const VehicleController2& car) {
         }
         continue;
       }
-      if (collider->AttachedRigidbody()) continue;  // loose accessories are not the road
+      if (collider->AttachedRigidbody()) continue;  // loose bodies (crates, barrels) are not the road
       const glm::mat4 toWorld = collider->transform().LocalToWorldMatrix();
       if (const auto* mesh = dynamic_cast<const MeshCollider*>(collider); mesh && mesh->sharedMesh)
-        AddTriangles(*mesh->sharedMesh, toWorld);
+        AddTriangles(captured, *mesh->sharedMesh, toWorld);
       else if (const auto* box = dynamic_cast<const BoxCollider*>(collider))
-        AddTriangles(BoxTriangles(box->center, box->size), toWorld);
+        AddTriangles(captured, BoxTriangles(box->center, box->size), toWorld);
     }
   }
   captured.boxSize = carBounds.Size();
   captured.boxCentre = pose.InverseTransformPoint(carBounds.Center());
 }
-
-RunOptions ReferenceRun() {
-  RunOptions options;
-  options.pack = kPack;
-  options.road = kRoad;
-  options.vehicle = kVehicle;
-  return options;
-}
-
-std::string ReferenceProgram() {
-  // The road's reference solution as the content ships it (the solvability tests run it too).
-  static const std::string program = [] {
-    const GameContentRead read = LoadGameContent();
-    if (!read.content) return std::string();
-    for (const PackContent& pack : read.content->packs)
-      if (pack.objectName == kPack)
-        for (const RoadContent& road : pack.roads)
-          if (road.name == kRoad) return road.reference.program;
-    return std::string();
-  }();
-  return program;
-}
-
-// How the latest game run ended, for the benchmark's label.
-std::string lastOutcome;
 
 struct GameTiming {
   /// Microseconds from the run's first step to its last, over the steps between; negative
@@ -175,11 +154,17 @@ struct GameTiming {
   int steps = 0;
 };
 
-// One game run, timed; on the first one the road, the car and its path are captured too.
-GameTiming TimedGameRun(bool capture) {
-  RunOptions options = ReferenceRun();
-  options.program = ReferenceProgram();
+// One game run, timed; or, with `capture`, the run that records the road, the car and its path
+// (its time is not kept: reading the scene's colliders in the middle of a step is work no real
+// run does).
+GameTiming TimedGameRun(Road& road, bool capture) {
+  RunOptions options;
+  options.pack = road.pack;
+  options.road = road.name;
+  options.vehicle = road.vehicle;
+  options.program = road.program;
   options.frameEvery = 0.02f;  // every step: the timestamps and the path
+  Captured& captured = road.captured;
   Clock::time_point firstStep, lastStep;
   int calls = 0;
   options.onFrame = [&](const glm::vec3& position, const glm::quat& rotation, float) {
@@ -187,7 +172,7 @@ GameTiming TimedGameRun(bool capture) {
       for (GameObject* o : FindGameObjectsWithTag("CarCode"))
         if (const CarCode* code = o->GetComponent<CarCode>())
           if (const VehicleController2* car = code->controller.Get(); car && car->thisRigid) {
-            Capture(*car);
+            Capture(captured, *car);
             captured.fixedStep = code->fixedTimestep;
           }
     }
@@ -200,7 +185,7 @@ GameTiming TimedGameRun(bool capture) {
     if (calls == 1) firstStep = lastStep;
   };
   const RunReport report = RunRoad(options);
-  lastOutcome = report.Ok() ? report.outcome : report.error;
+  road.outcome = report.Ok() ? report.outcome : report.error;
   if (!report.Ok() || calls < kLeastSteps) return {};
   return {std::chrono::duration<double, std::micro>(lastStep - firstStep).count() / (calls - 1), calls};
 }
@@ -209,6 +194,7 @@ GameTiming TimedGameRun(bool capture) {
 // The raw world.
 
 struct RawRun {
+  const Captured& captured;
   RawRoadWorld raw;
   btDiscreteDynamicsWorld& world = raw.world;
   btCollisionDispatcher& dispatcher = raw.dispatcher;
@@ -221,10 +207,10 @@ struct RawRun {
   int grounded = 0;  // wheel rays that hit, over the whole run
   long touching = 0;  // steps that ended with the box touching the road
 
-  /// `clippedContacts`: the physics layer's face-clipping contacts (Bullet's SAT path), or
-  /// Bullet's default contact generation.
-  explicit RawRun(bool clippedContacts)
-      : raw(captured.vertices, captured.indices, clippedContacts, captured.solverIterations) {
+  /// `clippedContacts`: Bullet's face-clipping contacts (its SAT path), or its default
+  /// contact generation.
+  RawRun(const Captured& road, bool clippedContacts)
+      : captured(road), raw(road.vertices, road.indices, clippedContacts, road.solverIterations) {
     boxShape = std::make_unique<btBoxShape>(Bt(captured.boxSize * 0.5f));
     boxShape->initializePolyhedralFeatures();
     bodyShape = std::make_unique<btCompoundShape>();
@@ -288,7 +274,8 @@ struct RawRun {
   }
 };
 
-double TimedRawRun(std::size_t steps, RawRun& run) {
+double TimedRawRun(RawRun& run) {
+  const std::size_t steps = run.captured.path.size();
   const auto start = Clock::now();
   for (std::size_t i = 0; i < steps; ++i) run.Step();
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / static_cast<double>(steps);
@@ -301,66 +288,98 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-void GameRun(benchmark::State& state) {
+void GameRun(benchmark::State& state, Road* road) {
+  if (road->captured.path.empty()) static_cast<void>(TimedGameRun(*road, true));
   for (auto _ : state) {
-    const GameTiming timing = TimedGameRun(captured.path.empty());
+    const GameTiming timing = TimedGameRun(*road, false);
     if (timing.perStep < 0.0) {
-      state.SkipWithError(("the reference run was refused or too short: " + lastOutcome).c_str());
+      state.SkipWithError(("the reference run was refused or too short: " + road->outcome).c_str());
       return;
     }
-    gameMicros.push_back(timing.perStep);
+    road->gameMicros.push_back(timing.perStep);
     state.SetIterationTime(timing.perStep * 1e-6 * static_cast<double>(timing.steps));
   }
-  state.counters["us_per_step"] = Median(gameMicros);
+  state.counters["us_per_step"] = Median(road->gameMicros);
   // A reference that no longer completes its road is still measured, but says so.
-  state.SetLabel(std::string(kRoad) + ": " + lastOutcome);
-  state.counters["steps"] = static_cast<double>(captured.path.size());
-  state.counters["triangles"] = static_cast<double>(captured.indices.size() / 3);
+  state.SetLabel(road->outcome);
+  state.counters["steps"] = static_cast<double>(road->captured.path.size());
+  state.counters["triangles"] = static_cast<double>(road->captured.indices.size() / 3);
 }
-BENCHMARK(GameRun)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
-// state.range(0): 1 with the physics layer's contact settings, 0 with Bullet's defaults.
-void RawBullet(benchmark::State& state) {
+void RawBullet(benchmark::State& state, Road* road, bool clipped) {
+  const Captured& captured = road->captured;
   if (captured.path.empty()) {
-    state.SkipWithError("GameRun must run first: it records the road and the car's path");
+    state.SkipWithError("GameRun of this road must run first: it records the road and the car's path");
     return;
   }
-  const bool clipped = state.range(0) != 0;
-  std::vector<double>& micros = clipped ? rawMicros : defaultMicros;
+  std::vector<double>& micros = clipped ? road->clippedMicros : road->defaultMicros;
   const RawContactHook hook;
   int grounded = 0;
   long touching = 0;
   for (auto _ : state) {
-    RawRun run(clipped);
-    const double perStep = TimedRawRun(captured.path.size(), run);
+    RawRun run(captured, clipped);
+    const double perStep = TimedRawRun(run);
     grounded = run.grounded;
     touching = run.touching;
     micros.push_back(perStep);
     state.SetIterationTime(perStep * 1e-6 * static_cast<double>(captured.path.size()));
   }
-  state.SetLabel(clipped ? "layer's contact settings" : "Bullet's default contacts");
   state.counters["us_per_step"] = Median(micros);
   // Most wheel rays should find the road, or the box left it and the comparison means little.
   state.counters["rays_on_road"] =
       static_cast<double>(grounded) / (4.0 * static_cast<double>(captured.path.size()));
   state.counters["box_touching"] = static_cast<double>(touching) / static_cast<double>(captured.path.size());
 }
-BENCHMARK(RawBullet)->Arg(1)->Arg(0)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
+
+std::string BenchName(const Road& road) {
+  std::string name = road.pack + "/" + road.name;
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const GameContentRead read = LoadGameContent();
+  if (!read.content) {
+    std::fprintf(stderr, "runs_bench: %s\n", read.error.c_str());
+    return 1;
+  }
+  for (const PackContent& pack : read.content->packs)
+    for (const RoadContent& road : pack.roads)
+      roads.push_back({pack.objectName, road.name, road.reference.vehicle, road.reference.program, {}, {}, {}, {}, {}});
+  // Registered road by road: the game run records what the raw ones replay.
+  for (Road& road : roads) {
+    const std::string name = BenchName(road);
+    benchmark::RegisterBenchmark(("GameRun/" + name).c_str(), GameRun, &road)
+        ->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("RawBullet/default/" + name).c_str(), RawBullet, &road, false)
+        ->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("RawBullet/clipped/" + name).c_str(), RawBullet, &road, true)
+        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!gameMicros.empty() && !rawMicros.empty()) {
-    std::printf("game run: %.2f us/step, raw Bullet: %.2f us/step (medians, %zu steps, %zu triangles)\n",
-                Median(gameMicros), Median(rawMicros), captured.path.size(), captured.indices.size() / 3);
-    std::printf("run/raw per-step ratio: %.2f\n", Median(gameMicros) / Median(rawMicros));
+
+  std::vector<double> ratios, gameSteps, defaultSteps;
+  std::printf("\n%-6s %-20s %6s %11s %11s %11s %7s\n", "pack", "road", "steps", "game us", "raw us",
+              "clipped us", "ratio");
+  for (const Road& road : roads) {
+    if (road.gameMicros.empty() || road.defaultMicros.empty()) continue;
+    const double game = Median(road.gameMicros), raw = Median(road.defaultMicros);
+    ratios.push_back(game / raw);
+    gameSteps.push_back(game);
+    defaultSteps.push_back(raw);
+    std::printf("%-6s %-20s %6zu %11.2f %11.2f %11.2f %7.2f\n", road.pack.c_str(), road.name.c_str(),
+                road.captured.path.size(), game, raw, Median(road.clippedMicros), game / raw);
   }
-  if (!gameMicros.empty() && !defaultMicros.empty())
-    std::printf("raw Bullet with its default contacts: %.2f us/step; run/that ratio: %.2f\n",
-                Median(defaultMicros), Median(gameMicros) / Median(defaultMicros));
+  if (!ratios.empty()) {
+    std::printf("roads: %zu; median game step %.2f us, median raw step %.2f us\n", ratios.size(),
+                Median(gameSteps), Median(defaultSteps));
+    std::printf("game/raw per-step ratio: median %.2f (lowest %.2f, highest %.2f)\n", Median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+  }
   return 0;
 }

@@ -1,3 +1,4 @@
+#include "levels/progress_keys.h"
 #include "levels/track_builder.h"
 
 #include <algorithm>
@@ -22,8 +23,13 @@ void TrackBuilder::Awake() { DefineOperation("SetView", &TrackBuilder::SetView);
 
 void TrackBuilder::Start() {
   startScene = gameObject().GetScene();
-  selectedPack = Prefs().GetInt(kLastPackKey);
-  selectedRoad = Prefs().GetInt(kLastTrackKey);
+  RestoreSelection();
+  if (!simpleLoad) BuildRoad(startScene.Get(), false);
+}
+
+void TrackBuilder::RestoreSelection() {
+  selectedPack = Prefs().GetInt(StoreKey::LastPack);
+  selectedRoad = Prefs().GetInt(StoreKey::LastTrack);
   // A selection stored by an older content (a pack or road since removed) starts over at the
   // first road rather than showing nothing.
   if (selectedPack < 0 || selectedPack >= static_cast<int>(levelPacks.size())) {
@@ -31,7 +37,6 @@ void TrackBuilder::Start() {
     selectedRoad = 0;
   }
   if (!SelectedRoad()) selectedRoad = 0;
-  if (!simpleLoad) BuildRoad(startScene.Get(), false);
 }
 
 void TrackBuilder::SetPack(int pack) {
@@ -44,8 +49,8 @@ void TrackBuilder::SetPack(int pack) {
 void TrackBuilder::SaveSelection() {
   // Both keys or neither: a road number never stands beside another pack's number.
   PreferenceChange selection = Prefs().BeginChange();
-  static_cast<void>(Prefs().SetInt(kLastTrackKey, selectedRoad));
-  static_cast<void>(Prefs().SetInt(kLastPackKey, selectedPack));
+  static_cast<void>(Prefs().SetInt(StoreKey::LastTrack, selectedRoad));
+  static_cast<void>(Prefs().SetInt(StoreKey::LastPack, selectedPack));
   if (StoreResult saved = selection.Commit(); !saved) Log::Warning("The selected road could not be stored: " + saved.error);
 }
 

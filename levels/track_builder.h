@@ -25,8 +25,6 @@ class TrackBuilder final : public Component {
   VOLTRIX_COMPONENT(TrackBuilder)
 
   /// Store keys of the selection.
-  static constexpr const char* kLastPackKey = "LastPack";
-  static constexpr const char* kLastTrackKey = "LastTrack";
 
   /// The piece catalogue (roads' `pieces` index it).
   std::vector<Handle<TrackPiece>> trackPieces;
@@ -107,6 +105,9 @@ class TrackBuilder final : public Component {
   Routine BuildTheRoad(Handle<Scene> useScene, bool reload);
   /// Frames the built road with the framing camera.
   void SetView();
+  /// Reads the selection stored under "LastPack" and "LastTrack"; one that names no road of the
+  /// catalogue (stored by an older content) becomes the first road.
+  void RestoreSelection();
   /// Stores the selection under "LastTrack" and "LastPack".
   void SaveSelection();
 

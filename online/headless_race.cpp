@@ -149,6 +149,7 @@ RaceReport RunRace(const RaceOptions& options) {
   run.contentFolder = options.contentFolder;
   const RunChoice choice = ChooseFromContent(content, run);
   if (!choice.error.empty()) return report.error = choice.error, report;
+  if (choice.vehicle < 0) return report.error = "a race needs a vehicle", report;
   const PackContent& pack = content.packs[static_cast<std::size_t>(choice.pack)];
   const RoadContent& road = pack.roads[static_cast<std::size_t>(choice.road)];
   report.pack = pack.objectName;

@@ -1,3 +1,4 @@
+#include "levels/progress_keys.h"
 #include "runs/awards_display.h"
 
 #include <string>
@@ -18,7 +19,7 @@ constexpr float kRevealDelay = 1.0f;
 AwardsDisplay::AwardsDisplay() { DefineOperation("UpdateDisplay", &AwardsDisplay::UpdateDisplay); }
 
 void AwardsDisplay::OnEnable() {
-  if (Text* label = awardText.Get()) label->text = std::to_string(Prefs().GetInt("LastAwards"));
+  if (Text* label = awardText.Get()) label->text = std::to_string(Prefs().GetInt(StoreKey::LastAwards));
   Invoke("UpdateDisplay", kRevealDelay);
 }
 
@@ -28,12 +29,12 @@ void AwardsDisplay::OnDisable() {
 }
 
 void AwardsDisplay::UpdateDisplay() {
-  const int awards = Prefs().GetInt("Awards");
+  const int awards = Prefs().GetInt(StoreKey::Awards);
   if (Text* label = awardText.Get()) label->text = std::to_string(awards);
-  if (awards == Prefs().GetInt("LastAwards")) return;
+  if (awards == Prefs().GetInt(StoreKey::LastAwards)) return;
   if (AudioSource* jingle = jingleSource.Get()) jingle->Play();
   if (PulseUI* pulse = awardPulse.Get()) pulse->PulseItems();
-  if (!Prefs().SetInt("LastAwards", awards)) Log::Warning("Could not store LastAwards");
+  if (!Prefs().SetInt(StoreKey::LastAwards, awards)) Log::Warning("Could not store LastAwards");
 }
 
 void AwardsDisplay::VisitFields(FieldVisitor& v) {

@@ -1,3 +1,4 @@
+#include "levels/progress_keys.h"
 #include "runs/button_lock.h"
 
 #include <string>
@@ -12,9 +13,9 @@ namespace voltrix {
 void ButtonLock::OnEnable() {
   // The badge compares days, not results: a finished attempt clears it, failed or not.
   if (GameObject* badge = awardReminder.Get())
-    badge->SetActive(TodayChallengeId() != Prefs().GetString("LastCompletedChallenge"));
+    badge->SetActive(TodayChallengeId() != Prefs().GetString(StoreKey::LastCompletedChallenge));
 
-  const int awards = Prefs().GetInt("Awards");
+  const int awards = Prefs().GetInt(StoreKey::Awards);
   const bool locked = awards < rewardAmount;
   if (locked)
     if (Text* label = rewardText.Get()) label->text = std::to_string(awards) + "/" + std::to_string(rewardAmount);

@@ -29,18 +29,14 @@ namespace voltrix {
 
 class Camera;
 class CamFollow;
-class GameTracker;
 class UiImage;
 class MenuSlide;
 class RectTransform;
-class SceneCreator;
 class ScrollRect;
 class SelectVehicle;
 class Slider;
 class SolutionSelection;
 class Text;
-class TrackBuilder;
-class VehicleController2;
 class VerticalLayoutGroup;
 
 /// The program runner, editor and solution keeper of the level screen. Its object carries the

@@ -1,10 +1,6 @@
 // What CarCode shows of a run: the panels and cameras at its start and stop, the lamps and the
 // current-command display as commands become current, the target marker while editing.
-#include "platform/core/live.h"
 #include "platform/core/time.h"
-#include "platform/physics/physics.h"
-#include "platform/util/log.h"
-#include "platform/util/rounding.h"
 #include "platform/widgets/ui_image.h"
 #include "platform/widgets/slider.h"
 #include "platform/widgets/text.h"
@@ -14,10 +10,6 @@
 #include "effects/menu_slide.h"
 #include "runs/select_vehicle.h"
 #include "runs/car_code.h"
-#include "programs/drive_command.h"
-#include "runs/game_tracker.h"
-#include "simulation/scene_creator.h"
-#include "simulation/vehicle_controller.h"
 
 namespace voltrix {
 

@@ -1,5 +1,6 @@
 // Saved programs and solutions of CarCode: the auto-save of the last started program, the
 // road's best solutions per vehicle, and the tiles of the solutions menu.
+#include "levels/progress_keys.h"
 #include "platform/util/log.h"
 #include "platform/util/number_text.h"
 #include "platform/widgets/slider.h"
@@ -41,7 +42,7 @@ std::optional<std::string> CarCode::RoadName() const {
 void CarCode::SaveProgram() {
   const std::optional<std::string> road = RoadName();
   if (!road) return;
-  StoreProgramText(*road + "Program", WriteProgram(carCode));
+  StoreProgramText(RoadKeys(*road).Program(), WriteProgram(carCode));
 }
 
 bool CarCode::CompareVehicle(const std::string& solution) const {
@@ -76,7 +77,7 @@ void CarCode::SaveSolution(float time) {
   const SolutionDecision decision = WeighSolution(solutions, vehicleName, n, time);
   const int added = ApplySolution(decision, solutions, programs, record, program);
   if (added >= 0) loadedProgram = added;
-  StoreProgramText(*road + "Solutions", StoredSolutionsText(solutions, programs));
+  StoreProgramText(RoadKeys(*road).Solutions(), StoredSolutionsText(solutions, programs));
 }
 
 GameObject* CarCode::MakeTile() {
@@ -93,7 +94,7 @@ void CarCode::DeleteSolutions() {
 
 int CarCode::LoadAutoSave() {
   const std::optional<std::string> road = RoadName();
-  const std::string text = road ? ReadProgramText(*road + "Program") : std::string();
+  const std::string text = road ? ReadProgramText(RoadKeys(*road).Program()) : std::string();
   if (text.empty()) return 0;
   GameObject* tile = MakeTile();
   if (SolutionSelection* selection = tile ? tile->GetComponent<SolutionSelection>() : nullptr) {
@@ -113,7 +114,7 @@ int CarCode::LoadAutoSave() {
 void CarCode::LoadSolutions() {
   DeleteSolutions();
   const std::optional<std::string> road = RoadName();
-  const std::string stored = road ? ReadProgramText(*road + "Solutions") : std::string();
+  const std::string stored = road ? ReadProgramText(RoadKeys(*road).Solutions()) : std::string();
   const std::vector<std::string> pieces = SplitSolutions(stored);
   solutions = {};
   programs = {};

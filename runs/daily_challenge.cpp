@@ -104,7 +104,7 @@ void DailyChallenge::StartRun() {
   if (gameObject().ActiveInHierarchy()) StartRoutine(StartingRun());
 }
 
-Routine DailyChallenge::StartingRun() {
+Routine ReadyCountdown(Handle<Text> readyText, Handle<AudioSource> beeper, Handle<Button> realPlayButton) {
   SetText(readyText, "Ready");
   for (const char* count : {"3", "2", "1"}) {
     co_await WaitSeconds(1.0f);
@@ -113,11 +113,13 @@ Routine DailyChallenge::StartingRun() {
   }
   co_await WaitSeconds(1.0f);
   if (AudioSource* beep = beeper.Get()) {
-    beep->SetPitch(kGoPitch);
+    beep->SetPitch(DailyChallenge::kGoPitch);
     beep->Play();
   }
   if (const Button* button = realPlayButton.Get()) button->onClick.Invoke();
 }
+
+Routine DailyChallenge::StartingRun() { return ReadyCountdown(readyText, beeper, realPlayButton); }
 
 void DailyChallenge::RestartRun() {
   SetShown(tryAgainButton, false);

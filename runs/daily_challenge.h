@@ -34,6 +34,10 @@ int DailySeed(const LocalDateTime& date);
 /// The draw of the day's road: the pack first, then the road in it.
 DailyRoad DrawDailyRoad(int seed, const std::vector<int>& availablePacks, const std::vector<int>& roadCounts);
 
+/// The way into a daily challenge: "Ready", then 3, 2, 1 a second apart with a beep each, and a
+/// second later a higher beep and the click of `realPlayButton`. Waits in game time.
+Routine ReadyCountdown(Handle<Text> readyText, Handle<AudioSource> beeper, Handle<Button> realPlayButton);
+
 class DailyChallenge final : public Component {
  public:
   VOLTRIX_COMPONENT(DailyChallenge)

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "levels/level_catalogue.h"
+#include "levels/progress_keys.h"
 #include "levels/track_builder.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/clip_synth.h"
@@ -168,7 +169,8 @@ Routine GameTracker::AwardStep() {
   const LevelPack* pack = nullptr;
   if (builder->selectedPack >= 0 && builder->selectedPack < static_cast<int>(builder->levelPacks.size()))
     pack = builder->levelPacks[static_cast<std::size_t>(builder->selectedPack)].Get();
-  const std::string packKey = pack ? pack->gameObject().name : std::string();
+  const PackKeys packKeys(pack ? pack->gameObject().name : std::string());
+  const RoadKeys roadKeys(*road);
   const int commandCount = static_cast<int>(runner->carCode.size());
   // 1. The win sound; the way on waits for the reveals.
   if (AudioSource* sounds = winLoseSounds.Get(); sounds && winClip) sounds->PlayOneShot(winClip, kWinVolume);
@@ -179,42 +181,42 @@ Routine GameTracker::AwardStep() {
   PreferenceChange verdict = Prefs().BeginChange();
   // Best time and least commands improve on their own, award or not. A stored record no run can
   // have given reads as none, so the next finish replaces it.
-  const float bestTime = Prefs().GetRecordFloat(road->name + "Time");
+  const float bestTime = Prefs().GetRecordFloat(roadKeys.Time());
   if (bestTime == 0.0f || bestTime > timer) {
-    StoreFloat(road->name + "Time", timer);
+    StoreFloat(roadKeys.Time(), timer);
     newBestTime = true;
     SetShown(newTime, true);
   }
-  const int leastCommands = Prefs().GetRecordInt(road->name + "Commands");
+  const int leastCommands = Prefs().GetRecordInt(roadKeys.Commands());
   if (leastCommands == 0 || leastCommands > commandCount) {
-    StoreInt(road->name + "Commands", commandCount);
+    StoreInt(roadKeys.Commands(), commandCount);
     newBestCommands = true;
     SetShown(newCommands, true);
   }
 
   timeAward = commandAward = completeAward = false;
-  int packAwards = Prefs().GetInt(packKey + "Awards");
-  int awards = Prefs().GetInt("Awards");
-  if (Prefs().GetInt(road->name + "Complete") == 0) {
-    StoreInt(road->name + "Complete", 1);
+  int packAwards = Prefs().GetInt(packKeys.Awards());
+  int awards = Prefs().GetInt(StoreKey::Awards);
+  if (Prefs().GetInt(roadKeys.Complete()) == 0) {
+    StoreInt(roadKeys.Complete(), 1);
     completeAward = true;
     packAwards = CappedAdd(packAwards, 1);
     awards = CappedAdd(awards, 1);
   }
-  if (Prefs().GetInt(road->name + "timeAward") == 0 && timer <= road->goalTime) {
-    StoreInt(road->name + "timeAward", 1);
+  if (Prefs().GetInt(roadKeys.TimeAward()) == 0 && timer <= road->goalTime) {
+    StoreInt(roadKeys.TimeAward(), 1);
     timeAward = true;
     packAwards = CappedAdd(packAwards, 1);
     awards = CappedAdd(awards, 1);
   }
-  if (Prefs().GetInt(road->name + "commandAward") == 0 && road->goalCommands >= static_cast<float>(commandCount)) {
-    StoreInt(road->name + "commandAward", 1);
+  if (Prefs().GetInt(roadKeys.CommandAward()) == 0 && road->goalCommands >= static_cast<float>(commandCount)) {
+    StoreInt(roadKeys.CommandAward(), 1);
     commandAward = true;
     packAwards = CappedAdd(packAwards, 1);
     awards = CappedAdd(awards, 1);
   }
-  StoreInt(packKey + "Awards", packAwards);
-  StoreInt("Awards", awards);
+  StoreInt(packKeys.Awards(), packAwards);
+  StoreInt(StoreKey::Awards, awards);
   if (CarCode* code = carCode.Get()) code->SaveSolution(timer);
   Keep(verdict, saveError);
   // 10. The result screen starts from the level selection's lines and icons as they were.
@@ -286,13 +288,13 @@ void GameTracker::CheckVehicleUnlocks() {
 }
 
 void GameTracker::CheckVehicleUnlocksIn() {
-  const int awards = Prefs().GetInt("Awards");
+  const int awards = Prefs().GetInt(StoreKey::Awards);
   for (std::size_t i = 0; i < vehicleAwardUnlocks.size() && i < vehiclesToUnlock.size(); ++i) {
     const int threshold = vehicleAwardUnlocks[i];
-    if (awards < threshold || Prefs().GetInt("LastUnlock") >= threshold) continue;
+    if (awards < threshold || Prefs().GetInt(StoreKey::LastUnlock) >= threshold) continue;
     if (MenuSlide* slide = unlockDisplay.Get()) slide->SlideMenu(true);
-    StoreInt("LastUnlock", threshold);
-    StoreInt("LastUnlockedVehicle", vehiclesToUnlock[i]);
+    StoreInt(StoreKey::LastUnlock, threshold);
+    StoreInt(StoreKey::LastUnlockedVehicle, vehiclesToUnlock[i]);
     unlockedVehicles.push_back(vehiclesToUnlock[i]);
     if (gameObject().ActiveInHierarchy()) StartRoutine(PlaySoundAfter(newCarClip));
   }
@@ -307,12 +309,12 @@ void GameTracker::CheckVehicleUnlocksIn() {
     const std::string& name = pack->gameObject().name;
     if (name != selected->gameObject().name) continue;
     const float full = 3.0f * static_cast<float>(pack->levels.size());
-    if (static_cast<float>(Prefs().GetInt(name + "Awards")) / full < 1.0f) continue;
-    if (Prefs().GetString("LastPackUnlock") == name) continue;
+    if (static_cast<float>(Prefs().GetInt(PackKeys(*pack).Awards())) / full < 1.0f) continue;
+    if (Prefs().GetString(StoreKey::LastPackUnlock) == name) continue;
     if (MenuSlide* slide = unlockDisplay.Get()) slide->SlideMenu(true);
-    StoreString("LastPackUnlock", name);
-    StoreInt(std::to_string(pack->vehicleReward) + "VehicleUnlocked", 1);
-    StoreInt("LastUnlockedVehicle", pack->vehicleReward);
+    StoreString(StoreKey::LastPackUnlock, name);
+    StoreInt(VehicleUnlockedKey(pack->vehicleReward), 1);
+    StoreInt(StoreKey::LastUnlockedVehicle, pack->vehicleReward);
     unlockedVehicles.push_back(pack->vehicleReward);
     if (gameObject().ActiveInHierarchy()) StartRoutine(PlaySoundAfter(newCarClip));
   }

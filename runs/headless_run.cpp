@@ -1,3 +1,4 @@
+#include "levels/progress_keys.h"
 #include "runs/headless_run.h"
 
 #include <atomic>
@@ -27,6 +28,7 @@
 #include "runs/car_code.h"
 #include "runs/game_tracker.h"
 #include "runs/run_composition.h"
+#include "simulation/car_color.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix {
@@ -104,6 +106,20 @@ int FindVehicle(const VehicleContent& content, const std::string& wanted) {
   return Number(wanted, content.vehicles.size()).value_or(-1);
 }
 
+// The vehicle the player chose in the vehicle screen; a store without a usable choice gives the
+// vehicle a new player starts with: the one the first road's reference solution drives.
+int ChosenVehicle(const GameContent& content) {
+  const int count = static_cast<int>(content.vehicles.vehicles.size());
+  if (Prefs().HasKey("SelectedVehicle")) {
+    const int stored = Prefs().GetInt("SelectedVehicle");
+    if (stored >= 0 && stored < count) return stored;
+  }
+  for (const PackContent& pack : content.packs)
+    for (const RoadContent& road : pack.roads)
+      if (road.reference.vehicleIndex >= 0 && road.reference.vehicleIndex < count) return road.reference.vehicleIndex;
+  return 0;
+}
+
 }  // namespace
 
 int VehicleNumber(const VehicleContent& content, const std::string& wanted) { return FindVehicle(content, wanted); }
@@ -125,7 +141,12 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   // Enough fixed steps per frame for any fast-forward at any frame rate: none is ever dropped.
   Time::SetMaxFixedStepsPerFrame(1000);
 
-  const ContentRun run = ComposeContentRun(content, RunViews::LevelScreen);
+  // The player's colour on every model, as the vehicle screen paints it.
+  const glm::vec4 own = content.vehicles.vehicles[static_cast<std::size_t>(vehicle)].defaultColor;
+  MaterialPtr paint = Material::Create("lit", ParseCarColor(Prefs().GetString("CarColor")).value_or(own));
+  paint->name = "VehiclePaint";
+  report.carColor = CarColorText(paint->Color());
+  const ContentRun run = ComposeContentRun(content, RunViews::LevelScreen, paint);
   CarCode* code = run.run.code;
   GameTracker* tracker = run.run.tracker;
 
@@ -181,8 +202,8 @@ void Simulate(const RunOptions& options, const GameContent& content, int pack, i
   // commit, or an earlier write of the run (the selection, the auto-saved program).
   report.saveError = !tracker->saveError.empty() ? tracker->saveError : Prefs().SaveProblem();
   report.saved = report.saveError.empty();
-  report.awards = Prefs().GetInt("Awards");
-  report.packAwards = Prefs().GetInt(content.packs[static_cast<std::size_t>(pack)].objectName + "Awards");
+  report.awards = Prefs().GetInt(StoreKey::Awards);
+  report.packAwards = Prefs().GetInt(PackKeys(content.packs[static_cast<std::size_t>(pack)].objectName).Awards());
   Time::SetTimeScale(1.0f);
 }
 
@@ -215,8 +236,10 @@ RunChoice ChooseFromContent(const GameContent& content, const RunOptions& option
   if (choice.road < 0)
     return choice.error = "unknown road \"" + options.road + "\" in pack " + packContent.objectName, choice;
   const RoadContent& roadContent = packContent.roads[static_cast<std::size_t>(choice.road)];
-  choice.vehicle = FindVehicle(content.vehicles, options.vehicle);
-  if (choice.vehicle < 0) return choice.error = "unknown vehicle \"" + options.vehicle + "\"", choice;
+  // No vehicle asked for leaves the choice to the store (RunRoad reads it there).
+  choice.vehicle = options.vehicle.empty() ? -1 : FindVehicle(content.vehicles, options.vehicle);
+  if (choice.vehicle < 0 && !options.vehicle.empty())
+    return choice.error = "unknown vehicle \"" + options.vehicle + "\"", choice;
   if (roadContent.forceVehicleType >= 0) choice.vehicle = roadContent.forceVehicleType;
   return choice;
 }
@@ -235,11 +258,15 @@ RunReport RunRoad(const RunOptions& options) {
   }
   const GameContent& content = *read.content;
 
-  const RunChoice choice = ChooseFromContent(content, options);
+  // No asked vehicle: the store's choice is read once the store is open; the first vehicle
+  // stands in for the checks of pack and road.
+  RunOptions asked = options;
+  if (asked.vehicle.empty()) asked.vehicle = "0";
+  const RunChoice choice = ChooseFromContent(content, asked);
   if (!choice.error.empty()) return report.error = choice.error, report;
   const int pack = choice.pack;
   const int road = choice.road;
-  const int vehicle = choice.vehicle;
+  int vehicle = choice.vehicle;
   const PackContent& packContent = content.packs[static_cast<std::size_t>(pack)];
   const RoadContent& roadContent = packContent.roads[static_cast<std::size_t>(road)];
   const ProgramRead program = ReadProgram(options.program);
@@ -249,8 +276,6 @@ RunReport RunRoad(const RunOptions& options) {
   report.pack = packContent.objectName;
   report.road = road;
   report.roadName = roadContent.name;
-  report.vehicle = vehicle;
-  report.vehicleName = content.vehicles.vehicles[static_cast<std::size_t>(vehicle)].name;
   report.commands = static_cast<int>(program.commands.size());
 
   std::optional<ScratchStore> scratch;
@@ -267,6 +292,10 @@ RunReport RunRoad(const RunOptions& options) {
     named.emplace(file);
   }
   ScopedPrefs lent(scratch ? scratch->Store() : *named);
+  // Without an asked vehicle the store's choice drives, unless the road imposes one.
+  if (vehicle < 0) vehicle = ChosenVehicle(content);
+  report.vehicle = vehicle;
+  report.vehicleName = content.vehicles.vehicles[static_cast<std::size_t>(vehicle)].name;
   Simulate(options, content, pack, road, vehicle, program, report);
   return report;
 }
@@ -279,6 +308,7 @@ std::string RunReportJson(const RunReport& report) {
   out += ", \"roadName\": " + JsonText(report.roadName);
   out += ", \"vehicle\": " + std::to_string(report.vehicle);
   out += ", \"vehicleName\": " + JsonText(report.vehicleName);
+  out += ", \"carColor\": " + JsonText(report.carColor);
   out += ", \"commands\": " + std::to_string(report.commands);
   out += ", \"outcome\": " + JsonText(report.outcome);
   out += ", \"failure\": " + (report.failure.empty() ? std::string("null") : JsonText(report.failure));

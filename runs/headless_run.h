@@ -50,8 +50,10 @@ struct RunOptions {
   std::string pack;
   /// Road: its name (any case) or its number in the pack from 0.
   std::string road;
-  /// Vehicle: its name (any case) or its number in the catalogue. A road that imposes a
-  /// vehicle uses that one instead.
+  /// Vehicle: its name (any case) or its number in the catalogue; empty for the player's choice
+  /// in the store ("SelectedVehicle", else the vehicle a new player starts with). A road that
+  /// imposes a vehicle uses that one instead. The car wears the store's "CarColor" (else the
+  /// vehicle's own colour).
   std::string vehicle;
   /// Program text, "type,amount,time,programType:" per command.
   std::string program;
@@ -89,6 +91,8 @@ struct RunReport {
   std::string roadName;
   int vehicle = 0;
   std::string vehicleName;
+  /// The car's paint in the stored colour form ("1,0.5,0.25").
+  std::string carColor;
   int commands = 0;
   /// "complete", "failed" or "timeout".
   std::string outcome;
@@ -123,7 +127,8 @@ struct RunReport {
 };
 
 /// The pack, road and vehicle that `options` name in `content`, as RunRoad takes them (a road
-/// that imposes a vehicle gives that one); `error` names the first option that names none.
+/// that imposes a vehicle gives that one, and no vehicle asked for gives -1: the store's choice);
+/// `error` names the first option that names none.
 struct RunChoice {
   int pack = -1;
   int road = -1;

@@ -1,3 +1,4 @@
+#include "levels/progress_keys.h"
 #include "runs/level_pack_lock.h"
 
 #include <algorithm>
@@ -24,14 +25,13 @@ void SetShown(const Handle<GameObject>& object, bool shown) {
 void LevelPackLock::OnEnable() {
   const LevelPack* shown = pack.Get();
   if (!shown) return;
-  const std::string& name = shown->gameObject().name;
-  const int total = Prefs().GetInt("Awards");
+  const int total = Prefs().GetInt(StoreKey::Awards);
   if (Text* label = awards.Get())
-    label->text = std::to_string(Prefs().GetInt(name + "Awards")) + "/" + std::to_string(3 * shown->levels.size());
+    label->text = std::to_string(Prefs().GetInt(PackKeys(*shown).Awards())) + "/" + std::to_string(3 * shown->levels.size());
   if (Text* label = unlockAwards.Get())
     label->text = std::to_string(total) + "/" + std::to_string(shown->awardRequirement);
   if (total < shown->awardRequirement) return;
-  if (Prefs().GetInt("ShownUnlock" + name) != 1 && shown->awardRequirement != 0) {
+  if (Prefs().GetInt(PackKeys(*shown).ShownUnlock()) != 1 && shown->awardRequirement != 0) {
     Unlock();
     return;
   }
@@ -52,7 +52,7 @@ void LevelPackLock::Update() {
 
 void LevelPackLock::Unlock() {
   if (const LevelPack* shown = pack.Get())
-    if (!Prefs().SetInt("ShownUnlock" + shown->gameObject().name, 1)) Log::Warning("The pack unlock could not be stored");
+    if (!Prefs().SetInt(PackKeys(*shown).ShownUnlock(), 1)) Log::Warning("The pack unlock could not be stored");
   StartRoutine(PopLock(true));
 }
 

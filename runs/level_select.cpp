@@ -1,3 +1,4 @@
+#include "levels/progress_keys.h"
 #include "runs/level_select.h"
 
 #include <cassert>
@@ -85,10 +86,10 @@ void LevelSelect::SetInfo() {
   SetText(levelTitle, road->name);
 
   // A road never completed has no best time, whatever else is stored for it.
-  const std::string time = FormatTime(Prefs().GetRecordFloat(road->name + "Time"));
+  const std::string time = FormatTime(Prefs().GetRecordFloat(RoadKeys(*road).Time()));
   const bool completed = time != "0.00s";
   SetText(bestTime, completed ? time : kNoRecord);
-  SetText(leastCommands, completed ? std::to_string(Prefs().GetRecordInt(road->name + "Commands")) : kNoRecord);
+  SetText(leastCommands, completed ? std::to_string(Prefs().GetRecordInt(RoadKeys(*road).Commands())) : kNoRecord);
 
   ShowGoals(*road);
   ApplyForcedVehicle(*road);
@@ -99,8 +100,8 @@ void LevelSelect::ShowGoals(const Road& road) {
   SetText(timeGoal, "Beat a time of <color=#FFD038>" + FormatFixed2(road.goalTime) + "s</color>");
   SetText(commandGoal, "Use only <color=#FFD038>" + FormatGeneral(road.goalCommands) + "</color> commands");
   // Only an exact 1 is an earned award.
-  const bool earned[] = {Prefs().GetInt(road.name + "Complete") == 1, Prefs().GetInt(road.name + "timeAward") == 1,
-                         Prefs().GetInt(road.name + "commandAward") == 1};
+  const bool earned[] = {Prefs().GetInt(RoadKeys(road).Complete()) == 1, Prefs().GetInt(RoadKeys(road).TimeAward()) == 1,
+                         Prefs().GetInt(RoadKeys(road).CommandAward()) == 1};
   const Handle<Text>* lines[] = {&completeGoal, &timeGoal, &commandGoal};
   const Handle<UiImage>* icons[] = {&award1, &award2, &award3};
   for (int i = 0; i < 3; ++i) {
@@ -129,12 +130,11 @@ void LevelSelect::ApplyForcedVehicle(const Road& road) {
 void LevelSelect::ShowVehicle(int vehicle) {
   SelectVehicle* vehicles = selectVehicle.Get();
   if (!vehicles) return;
+  // The vehicle screen's refresh stores nothing: the player's own choice stays in the store. A
+  // forced vehicle is shown in its own colours.
   vehicles->currentVehicle = vehicle;
-  if (VehicleController2* catalogue = vehicles->controller.Get()) catalogue->selectedVehicle = vehicle;
-  if (CarCode* code = vehicles->carCode.Get()) code->loadedVehicle = vehicle;
-  vehicles->SpawnPlaceHolder();
-  // Every vehicle model carries its own default paint, so the forced vehicle already shows its
-  // default colour and the player's returns in the colours it was built with.
+  vehicles->ChangeVehicle(0);
+  vehicles->SetDefaultColor();
 }
 
 void LevelSelect::RestorePlayerVehicle() {
@@ -143,12 +143,15 @@ void LevelSelect::RestorePlayerVehicle() {
   const VehicleController2* catalogue = vehicles->controller.Get();
   const int count = catalogue ? static_cast<int>(catalogue->vehicles.size()) : 0;
   int vehicle = vehicleBeforeForce >= 0 ? vehicleBeforeForce : vehicles->currentVehicle;
-  if (Prefs().HasKey("SelectedVehicle")) {
-    const int stored = Prefs().GetInt("SelectedVehicle");
+  if (Prefs().HasKey(StoreKey::SelectedVehicle)) {
+    const int stored = Prefs().GetInt(StoreKey::SelectedVehicle);
     if (stored >= 0 && stored < count) vehicle = stored;
   }
   vehicleBeforeForce = -1;
-  ShowVehicle(vehicle);
+  vehicles->currentVehicle = vehicle;
+  vehicles->currentIndex = vehicles->GetIndex(vehicle);
+  vehicles->ChangeVehicle(0);
+  vehicles->GetColor();
 }
 
 void LevelSelect::MoveCam() {

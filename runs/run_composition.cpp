@@ -50,12 +50,12 @@ ComposedRun ComposeRun(const RunParts& parts, RunViews views) {
   return run;
 }
 
-ContentRun ComposeContentRun(const GameContent& content, RunViews views) {
+ContentRun ComposeContentRun(const GameContent& content, RunViews views, MaterialPtr paint) {
   ContentRun out;
   // Moving and special parts get their behaviours as the road catalogue is composed.
   RegisterMechanismParts();
   out.level = ComposeLevelScreen(content);
-  out.templateCar = BuildVehicleTemplate(content.vehicles);
+  out.templateCar = BuildVehicleTemplate(content.vehicles, nullptr, std::move(paint));
   out.catalogue = out.templateCar->GetComponent<VehicleController2>();
   out.run = ComposeRun({out.level.builder, out.templateCar, &content.programs}, views);
   // Its engine and tyres fall silent when a run ends and the runner is switched off.

@@ -13,6 +13,7 @@
 //   run.run.runner->carCode = program;
 //   run.run.runner->StartProgram();              // ... frames ... run.run.judge->Verdict()
 #include "levels/level_content.h"
+#include "platform/render/material.h"
 
 namespace voltrix {
 
@@ -76,7 +77,8 @@ struct ContentRun {
 };
 
 /// Composes a run of `content` in the current main scene (its fixed step must be set already).
-ContentRun ComposeContentRun(const GameContent& content, RunViews views);
+/// With `paint`, every vehicle model's body wears that one material (the player's colour).
+ContentRun ComposeContentRun(const GameContent& content, RunViews views, MaterialPtr paint = nullptr);
 
 /// The menus' choices: the road (stored as the last selected one, as the level selection
 /// stores it) and the vehicle the run drives and files its solutions under.

@@ -88,6 +88,7 @@ Routine RunJudge::TrackGame() {
   takedownFailPending = false;
   failureReason.clear();
   watched = true;
+  frozen = false;
   OnWatchStarted();
   const int total = static_cast<int>(targets.size());
 
@@ -99,6 +100,7 @@ Routine RunJudge::TrackGame() {
       // runner is switched off, which stops its steps: the scene freezes as it is.
       CancelFail();
       run->SetEnabled(false);
+      frozen = true;
       OnSuccess();
       co_return;
     }
@@ -205,7 +207,7 @@ RunVerdict RunJudge::Verdict() const {
   RunVerdict verdict;
   const ProgramRunner* run = Runner();
   const bool playing = run && run->playProgram;
-  if (levelComplete) verdict.outcome = RunOutcome::Complete;
+  if (frozen) verdict.outcome = RunOutcome::Complete;
   else if (failed && !playing) verdict.outcome = RunOutcome::Failed;
   else if (watched && !playing) verdict.outcome = RunOutcome::Stopped;
   if (verdict.outcome == RunOutcome::Failed) verdict.failure = failureReason;

@@ -150,6 +150,8 @@ class RunJudge : public Component {
   bool takedownFailPending = false;
   /// A watch has begun since the judge was made.
   bool watched = false;
+  /// The latest run was frozen at its success.
+  bool frozen = false;
 };
 
 }  // namespace voltrix

@@ -149,6 +149,10 @@ struct GameServer::Impl {
     if (!road) return Refuse(response, request, "upload", {422, "road is not a road of this server"});
     if (auto problem = catalogue->VehicleProblem(upload.vehicle, upload.vehicleType))
       return Refuse(response, request, "upload", {422, *problem});
+    const int forced = catalogue->Content().packs[static_cast<std::size_t>(road->pack)]
+                           .roads[static_cast<std::size_t>(road->road)].forceVehicleType;
+    if (forced >= 0 && upload.vehicle != forced)
+      return Refuse(response, request, "upload", {422, "vehicle is not the one this road is driven with"});
     if (auto problem = catalogue->ProgramProblem(upload.commands))
       return Refuse(response, request, "upload", {422, "program: " + *problem});
 
@@ -212,7 +216,9 @@ struct GameServer::Impl {
         if (has(road.wireName, type)) continue;
         std::vector<int> vehicles;
         for (std::size_t v = 0; v < content.vehicles.vehicles.size(); ++v)
-          if (content.vehicles.vehicles[v].type == type) vehicles.push_back(static_cast<int>(v));
+          if (content.vehicles.vehicles[v].type == type &&
+              (roadContent.forceVehicleType < 0 || roadContent.forceVehicleType == static_cast<int>(v)))
+            vehicles.push_back(static_cast<int>(v));
         const std::shared_ptr<const Catalogue> shared = catalogue;
         const std::string program = roadContent.reference.program;
         const int commands = static_cast<int>(ReadProgram(program).commands.size());

@@ -1,6 +1,6 @@
 #pragma once
 // The one place where the server re-simulates an uploaded run: the road, the vehicle and the
-// program, driven headless by the game's own run and judged by its run tracker.
+// program, driven by the game's own run core (its runner and judge, without any screen).
 #include <string>
 
 #include "server/server_catalogue.h"

@@ -198,12 +198,10 @@ void VehicleController2::FixedUpdate() {
   if (cam && world) {
     // The car never hides itself: a scripted car's collision part stands on a layer the mask
     // sees, and the ray from its feet toward the camera would meet its own hull every time.
-    bool hidden = false;
-    for (const RaycastHit& hit : world->RaycastAll(position, -cam->Forward(), 200.0f, camVisibleMask))
-      if (hit.rigidbody.Get() != thisRigid.Get() || !thisRigid) {
-        hidden = true;
-        break;
-      }
+    const bool hidden = world
+                            ->Raycast(position, -cam->Forward(), 200.0f, camVisibleMask,
+                                      QueryTriggers::UseGlobal, thisRigid.Get())
+                            .has_value();
     if (shadowCopy) shadowCopy->SetActive(hidden);
   }
 }

@@ -105,7 +105,7 @@ FinishMaterials MakeFinishMaterials(const VehicleContent& content) {
 }
 
 GameObject* BuildVehicleModel(const VehicleEntryContent& entry, const FinishMaterials& finishes,
-                              Transform* parent) {
+                              Transform* parent, MaterialPtr paint) {
   const VehicleModelContent& model = entry.model;
   GameObject* root = GameObject::Create(entry.name + "Model", parent);
   root->SetActive(false);
@@ -116,8 +116,10 @@ GameObject* BuildVehicleModel(const VehicleEntryContent& entry, const FinishMate
     if (std::find(order.begin(), order.end(), part.finish) == order.end()) order.push_back(part.finish);
   std::vector<Mesh> groups;
   std::vector<MaterialPtr> materials;
-  MaterialPtr paint = Material::Create("lit", entry.defaultColor);
-  paint->name = entry.name + "Paint";
+  if (!paint) {
+    paint = Material::Create("lit", entry.defaultColor);
+    paint->name = entry.name + "Paint";
+  }
   for (const std::string& finish : order) {
     std::vector<Mesh> meshes;
     std::vector<glm::mat4> poses;
@@ -174,7 +176,7 @@ GameObject* BuildVehicleModel(const VehicleEntryContent& entry, const FinishMate
   return root;
 }
 
-GameObject* BuildVehicleTemplate(const VehicleContent& content, Transform* parent) {
+GameObject* BuildVehicleTemplate(const VehicleContent& content, Transform* parent, MaterialPtr paint) {
   const VehicleTuningContent& tuning = content.tuning;
   GameObject* car = GameObject::Create("PlayerCar", parent);
   car->tag = "Vehicle";
@@ -196,7 +198,7 @@ GameObject* BuildVehicleTemplate(const VehicleContent& content, Transform* paren
   const FinishMaterials finishes = MakeFinishMaterials(content);
   for (const VehicleEntryContent& entry : content.vehicles) {
     VehicleData data;
-    data.modelTemplate = BuildVehicleModel(entry, finishes, &models->transform());
+    data.modelTemplate = BuildVehicleModel(entry, finishes, &models->transform(), paint);
     data.name = entry.name;
     data.type = static_cast<VehicleType>(entry.type);
     data.defaultColor = entry.defaultColor;

@@ -22,15 +22,17 @@ using FinishMaterials = std::map<std::string, MaterialPtr>;
 /// One shared "lit" material per finish of the content.
 FinishMaterials MakeFinishMaterials(const VehicleContent& content);
 
-/// Builds the model of `entry` (inactive, at the origin, under `parent`): its body painted a
-/// material of its own in the entry's default colour.
+/// Builds the model of `entry` (inactive, at the origin, under `parent`): its body painted
+/// `paint`, or without one a material of its own in the entry's default colour.
 GameObject* BuildVehicleModel(const VehicleEntryContent& entry, const FinishMaterials& finishes,
-                              Transform* parent = nullptr);
+                              Transform* parent = nullptr, MaterialPtr paint = nullptr);
 
 /// Builds the vehicle template (inactive, named "PlayerCar", tagged "Vehicle"): a rigid body
 /// that starts kinematic, a VehicleController2 with the catalogue (one model per vehicle, kept
 /// inactive under a "VehicleModels" holder), the class table and the tuning, four wheel mounts
-/// and a skid-mark holder.
-GameObject* BuildVehicleTemplate(const VehicleContent& content, Transform* parent = nullptr);
+/// and a skid-mark holder. With `paint`, every model's body is painted that one material (the
+/// player's car colour, which repaints them all at once); without, each its own default.
+GameObject* BuildVehicleTemplate(const VehicleContent& content, Transform* parent = nullptr,
+                                 MaterialPtr paint = nullptr);
 
 }  // namespace voltrix

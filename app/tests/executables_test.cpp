@@ -168,11 +168,23 @@ TEST_F(Executables, RenderDemoWritesALitPictureOfTheAskedSize) {
   ASSERT_EQ(picture.width, 320);
   ASSERT_EQ(picture.height, 200);
 
-  // The sky above the scenery is the camera's clear colour.
+  // The sky above the scenery is the camera's clear colour, as High's tone curve and vignette
+  // leave it: the red and green below the curve's knee, the blue rolled off, the top darkened
+  // slightly; the Low preset lays nothing over it.
   const glm::u8vec4 sky = picture.At(160, 2);
-  EXPECT_NEAR(sky.r, 140, 2);
-  EXPECT_NEAR(sky.g, 189, 2);
-  EXPECT_NEAR(sky.b, 230, 2);
+  EXPECT_LT(sky.r, 140);
+  EXPECT_GT(sky.r, 120);
+  EXPECT_LT(sky.b, 230);
+  EXPECT_GT(sky.b, 190);
+  EXPECT_GT(sky.b, sky.g);
+  const std::string low = Path("demo_low.png");
+  ASSERT_EQ(Run(sim, {"render-demo", low, "--width", "320", "--height", "200", "--quality", "Low"}).exitCode, 0);
+  Image plain;
+  ASSERT_TRUE(ReadPngFile(low, plain).Ok());
+  const glm::u8vec4 clear = plain.At(160, 2);
+  EXPECT_NEAR(clear.r, 140, 2);
+  EXPECT_NEAR(clear.g, 189, 2);
+  EXPECT_NEAR(clear.b, 230, 2);
   int grass = 0, paint = 0;
   std::set<std::uint32_t> shades;
   for (int y = 0; y < picture.height; ++y)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_script.h"
+#include "platform/prefs/preference_store.h"
 #include "app/tests/outside_run.h"
 #include "content/program_content.h"
 #include "levels/track_builder.h"
@@ -1100,6 +1101,64 @@ TEST_F(GameExecutable, ScriptedPlayPicturesTheScreensAsShown) {
   const glm::u8vec4 before = editing.At(460, 360), after = warning.At(460, 360);
   EXPECT_GT(after.r, after.g + 80) << int(after.r) << "," << int(after.g) << "," << int(after.b);
   EXPECT_LT(before.r, before.g);
+}
+
+TEST_F(GameExecutable, VehicleAndOptionsChoicesDriveTheRunAndAreKeptForTheNextStart) {
+  if (!Window::DisplayAvailable())
+    GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
+  // Two steps on from the starting car (Cruiser, then Bolt, then Pebble, all free), a blue
+  // swatch, back; the options a step on each; back; then a road.
+  std::ofstream(Path("script.txt")) << "2 press Vehicles\n"
+                                    << "4 press NextVehicleButton\n"
+                                    << "6 press NextVehicleButton\n"
+                                    << "8 press ColourButton4\n"
+                                    << "40 dump " << Path("vehicles.json") << "\n"
+                                    << "41 press backButton\n"
+                                    << "43 press Options\n"
+                                    << "45 press GraphicsButton\n"
+                                    << "47 press AudioButton\n"
+                                    << "49 dump " << Path("options.json") << "\n"
+                                    << "50 press backButton\n"
+                                    << "52 press Play\n"
+                                    << "54 press PackButton1\n"
+                                    << "56 press Play this road\n"
+                                    << "60 dump " << Path("road.json") << "\n";
+  const test::Outcome o = Game({"--script", Path("script.txt"), "--fps", "120", "--quality", "Low"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  const std::string vehicles = test::ReadAll(Path("vehicles.json"));
+  EXPECT_NE(vehicles.find("\"screen\": \"vehicles\""), std::string::npos) << vehicles;
+  EXPECT_NE(vehicles.find("\"text\": \"Pebble\""), std::string::npos) << vehicles;
+  const std::string options = test::ReadAll(Path("options.json"));
+  EXPECT_NE(options.find("Graphics: Medium"), std::string::npos) << options;
+  EXPECT_NE(options.find("Sound: effects only"), std::string::npos) << options;
+  EXPECT_NE(test::ReadAll(Path("road.json")).find("playButton"), std::string::npos);
+  {
+    PreferenceStore store(Path("prefs.sqlite"));
+    EXPECT_EQ(store.GetInt("SelectedVehicle"), 5);
+    EXPECT_EQ(store.GetInt("VehicleIndex"), 2);
+    EXPECT_EQ(store.GetString("CarColor"), "0.15,0.45,0.9");
+    EXPECT_EQ(store.GetInt("Graphics"), 1);
+    EXPECT_EQ(store.GetInt("Audio"), 1);
+  }
+  // A run on that store drives the chosen car in the chosen colour.
+  const test::Outcome run = Run(VOLTRIX_SIM_PATH, {"run", "--pack", "0", "--road", "0", "--program", "0,1,5.9,0:",
+                                                   "--prefs", Path("prefs.sqlite")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\"vehicleName\": \"Pebble\", \"carColor\": \"0.15,0.45,0.9\""), std::string::npos)
+      << run.out;
+
+  // The next start keeps every choice.
+  std::ofstream(Path("again.txt")) << "2 press Vehicles\n"
+                                   << "30 dump " << Path("vehicles2.json") << "\n"
+                                   << "31 press backButton\n"
+                                   << "33 press Options\n"
+                                   << "35 dump " << Path("options2.json") << "\n";
+  const test::Outcome again = Game({"--script", Path("again.txt"), "--fps", "120", "--quality", "Low"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(test::ReadAll(Path("vehicles2.json")).find("\"text\": \"Pebble\""), std::string::npos);
+  const std::string options2 = test::ReadAll(Path("options2.json"));
+  EXPECT_NE(options2.find("Graphics: Medium"), std::string::npos) << options2;
+  EXPECT_NE(options2.find("Sound: effects only"), std::string::npos) << options2;
 }
 
 TEST_F(GameExecutable, ScriptedMenusPictureTheLevelSelectionAndALockedPack) {

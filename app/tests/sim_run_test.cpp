@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/outside_run.h"
+#include "platform/prefs/preference_store.h"
 
 namespace voltrix {
 namespace {
@@ -125,6 +126,34 @@ TEST_F(SimRun, ARoadThatForcesAVehicleDrivesItWhateverIsAsked) {
   ASSERT_EQ(o.exitCode, 0) << o.err;
   EXPECT_NE(o.out.find("\"vehicleName\": \"Cruiser\""), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("\"outcome\": \"complete\""), std::string::npos) << o.out;
+}
+
+TEST_F(SimRun, WithoutAVehicleTheStoresChoiceAndColourDrive) {
+  const std::vector<std::string> firstDrive = {"--pack", "Pack1", "--road", "First Drive", "--program",
+                                               "0,1,5.9,0:2,1,2.5,3:", "--prefs", Path("chosen.db")};
+  {
+    PreferenceStore store(Path("chosen.db"));
+    ASSERT_TRUE(store.SetInt("SelectedVehicle", 0));
+    ASSERT_TRUE(store.SetString("CarColor", "0.1,0.2,0.3"));
+  }
+  const RunOutcome chosen = Run(firstDrive);
+  ASSERT_EQ(chosen.exitCode, 0) << chosen.err;
+  EXPECT_NE(chosen.out.find("\"vehicle\": 0, \"vehicleName\": \"Bolt\", \"carColor\": \"0.1,0.2,0.3\""),
+            std::string::npos)
+      << chosen.out;
+  // A choice the catalogue does not have, and no colour: the starting car in its own colours.
+  {
+    PreferenceStore store(Path("chosen.db"));
+    ASSERT_TRUE(store.SetInt("SelectedVehicle", 42));
+    ASSERT_TRUE(store.DeleteKey("CarColor"));
+  }
+  const RunOutcome fallback = Run(firstDrive);
+  ASSERT_EQ(fallback.exitCode, 0) << fallback.err;
+  EXPECT_NE(fallback.out.find("\"vehicleName\": \"Cruiser\""), std::string::npos) << fallback.out;
+  // An asked vehicle wins over the store's.
+  std::vector<std::string> asked = firstDrive;
+  asked.insert(asked.end(), {"--vehicle", "Pebble"});
+  EXPECT_NE(Run(asked).out.find("\"vehicleName\": \"Pebble\""), std::string::npos);
 }
 
 TEST_F(SimRun, ProgramFromAFileRunsLikeTheSameText) {

@@ -1,5 +1,6 @@
 #pragma once
 // Components: behaviour attached to a game object, with a lifecycle driven by the engine loop.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,9 +42,10 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The empty defaults tell the loop so, and it stops calling them for this component.
+  virtual void FixedUpdate() { idlePasses |= kFixedUpdatePass; }
+  virtual void Update() { idlePasses |= kUpdatePass; }
+  virtual void LateUpdate() { idlePasses |= kLateUpdatePass; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   /// Called on every component of a hierarchy whose root changed parent.
@@ -104,7 +106,12 @@ class Component : public Object {
   friend class RoutineScheduler;
   friend void Destroy(Component* component);
 
+  // Bits of `idlePasses`, as the loop numbers its passes.
+  static constexpr std::uint8_t kFixedUpdatePass = 1, kUpdatePass = 2, kLateUpdatePass = 4;
+
   GameObject* owner = nullptr;
+  /// The update passes whose default (empty) this component's class keeps.
+  std::uint8_t idlePasses = 0;
   bool enabled = true;
   bool activeAndEnabled = false;
   bool awoken = false;

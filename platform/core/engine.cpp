@@ -52,14 +52,49 @@ bool Engine::Exists() { return g_engine != nullptr; }
 
 namespace {
 
-template <class Call>
-void ForEachUpdatable(Engine::Impl& state, Call call) {
-  // Components added during the pass wait for the next one.
-  const std::size_t count = state.behaviours.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* c = state.behaviours[i].component;
-    if (c && Lifecycle::Updatable(*c)) call(*c);
+// Makes the passes' member lists again when components came, went or changed activity.
+void BuildPassMembers(Engine::Impl& state) {
+  if (state.passMembersBuilt == state.activityChanges) return;
+  state.passMembersBuilt = state.activityChanges;
+  for (auto& members : state.passMembers) members.clear();
+  for (std::size_t place = 0; place < state.behaviours.size(); ++place) {
+    const Engine::Impl::Behaviour& b = state.behaviours[place];
+    if (!b.component || !b.component->IsActiveAndEnabled()) continue;
+    for (std::size_t slot = 0; slot < state.passMembers.size(); ++slot)
+      if (!(b.idlePasses & (1u << slot))) state.passMembers[slot].push_back(place);
   }
+}
+
+// `slot`: 0 fixed update, 1 update, 2 late update (the bit 1 << slot of the idle passes).
+template <class Call>
+void ForEachUpdatable(Engine::Impl& state, std::size_t slot, Call call) {
+  BuildPassMembers(state);
+  const std::uint8_t pass = static_cast<std::uint8_t>(1u << slot);
+  // Components added during the pass wait for the next one; no place moves during a pass.
+  const std::size_t end = state.behaviours.size();
+  bool learned = false;
+  for (std::size_t i = 0; i < state.passMembers[slot].size(); ++i) {
+    const std::size_t place = state.passMembers[slot][i];
+    if (place >= end) break;
+    Component* c = state.behaviours[place].component;
+    if (!c || !Lifecycle::Updatable(*c)) continue;
+    call(*c);
+    if (Lifecycle::IdlePasses(*c) & pass) {
+      state.behaviours[place].idlePasses |= pass;
+      learned = true;
+    }
+    if (state.passMembersBuilt != state.activityChanges) {
+      // The call enabled or disabled components: those later in the order count at once.
+      BuildPassMembers(state);
+      const auto& members = state.passMembers[slot];
+      i = static_cast<std::size_t>(std::upper_bound(members.begin(), members.end(), place) - members.begin()) - 1;
+      learned = false;  // the new lists leave out what was learned
+    }
+  }
+  if (learned)
+    std::erase_if(state.passMembers[slot], [&](std::size_t place) {
+      return (state.behaviours[place].idlePasses & pass) != 0;
+    });
 }
 
 void StartPass(Engine::Impl& state) {
@@ -136,7 +171,7 @@ void Engine::Frame(float realDeltaSeconds) {
     state.fixedTime += step;
     state.fixedStepCount++;
     StartPass(state);
-    ForEachUpdatable(state, [](Component& c) { c.FixedUpdate(); });
+    ForEachUpdatable(state, 0, [](Component& c) { c.FixedUpdate(); });
     if (fixedStepHook) fixedStepHook(state.fixedDeltaTime);
     RoutineScheduler::ResumeList(state, state.fixedWaiters);
     RunFixedStepInvokes(state);
@@ -147,10 +182,10 @@ void Engine::Frame(float realDeltaSeconds) {
 
   state.gameTime += state.deltaTime;
   StartPass(state);
-  ForEachUpdatable(state, [](Component& c) { c.Update(); });
+  ForEachUpdatable(state, 1, [](Component& c) { c.Update(); });
   RoutineScheduler::ResumeFrameWaiters(state);
   RunDueInvokes(state);
-  ForEachUpdatable(state, [](Component& c) { c.LateUpdate(); });
+  ForEachUpdatable(state, 2, [](Component& c) { c.LateUpdate(); });
   if (drawHook) drawHook();
   RoutineScheduler::ResumeList(state, state.endOfFrameWaiters);
   FinishDestruction();
@@ -177,6 +212,7 @@ void Engine::FinishDestruction() {
   }
   if (state.needsCompaction) {
     std::erase_if(state.behaviours, [](const Impl::Behaviour& b) { return !b.component; });
+    state.activityChanges++;
     std::erase_if(objects, [](const ObjectSlot& slot) { return !slot.object; });
     state.needsCompaction = false;
   }

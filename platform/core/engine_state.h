@@ -1,5 +1,6 @@
 #pragma once
 // Internal: the running engine's state, shared by the core's own files only.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,8 +35,18 @@ struct Engine::Impl {
   struct Behaviour {
     std::uint64_t creationOrder;
     Component* component;  // null once destroyed, until the end-of-frame compaction
+    /// Update passes the component's class does not implement, known after their first call;
+    /// kept here so the loop skips them without touching the component.
+    std::uint8_t idlePasses = 0;
   };
   std::vector<Behaviour> behaviours;  // creation order
+  /// Per update pass (fixed, frame, late), the places in `behaviours` of the active and
+  /// enabled components not known to skip it, in creation order: a pass costs what its own
+  /// components cost, not what every component of every menu does. Built again at the start
+  /// of a pass after any component was enabled or disabled, or the list compacted.
+  std::array<std::vector<std::size_t>, 3> passMembers;
+  std::uint64_t activityChanges = 1;  // counts enables, disables and compactions
+  std::uint64_t passMembersBuilt = 0;  // the count the lists were built at
   std::vector<Handle<Component>> pendingStart;  // awaiting their Start
   std::vector<Handle<GameObject>> pendingDestroyObjects;
   std::vector<Handle<Component>> pendingDestroyComponents;
@@ -110,6 +121,7 @@ struct Lifecycle {
            !OwnerSceneUnloading(component);
   }
   static void RunStart(Component& component);
+  static std::uint8_t IdlePasses(const Component& component) { return component.idlePasses; }
 };
 
 }  // namespace voltrix

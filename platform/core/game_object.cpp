@@ -17,6 +17,7 @@ void Lifecycle::Wake(Component& component) {
 void Lifecycle::Enable(Component& component) {
   if (component.activeAndEnabled) return;
   component.activeAndEnabled = true;
+  Engine::Get().State().activityChanges++;
   component.OnEnable();
   if (!component.started) Engine::Get().State().pendingStart.emplace_back(&component);
 }
@@ -24,6 +25,7 @@ void Lifecycle::Enable(Component& component) {
 void Lifecycle::Disable(Component& component) {
   if (!component.activeAndEnabled) return;
   component.activeAndEnabled = false;
+  Engine::Get().State().activityChanges++;
   component.OnDisable();
 }
 

@@ -252,8 +252,9 @@ namespace {
 // Filters rays by layer mask and trigger policy, and names the collider that was hit.
 class RayCallback final : public btCollisionWorld::RayResultCallback {
  public:
-  RayCallback(const WorldImpl& world, std::uint32_t mask, bool hitTriggers, bool all)
-      : world(world), mask(mask), hitTriggers(hitTriggers), all(all) {
+  RayCallback(const WorldImpl& world, std::uint32_t mask, bool hitTriggers, bool all,
+              const BodyState* past = nullptr)
+      : world(world), mask(mask), hitTriggers(hitTriggers), all(all), past(past) {
     m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   }
 
@@ -277,6 +278,7 @@ class RayCallback final : public btCollisionWorld::RayResultCallback {
     }
     if (!collider || !((mask >> collider->layer) & 1u)) return m_closestHitFraction;
     if (collider->isTrigger && !hitTriggers) return m_closestHitFraction;
+    if (past && collider->attached == past) return m_closestHitFraction;
     Hit hit;
     hit.collider = collider;
     hit.fraction = result.m_hitFraction;
@@ -308,6 +310,7 @@ class RayCallback final : public btCollisionWorld::RayResultCallback {
   std::uint32_t mask;
   bool hitTriggers;
   bool all;
+  const BodyState* past;
 };
 
 struct Ray {
@@ -677,14 +680,16 @@ void PhysicsWorld::SetGravity(const glm::vec3& gravity) {
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction,
                                                 float maxDistance, int layerMask,
-                                                QueryTriggers triggers) {
+                                                QueryTriggers triggers, const RigidBody* past) {
   const Ray ray = MakeRay(origin, direction, maxDistance);
   if (!ray.valid) return std::nullopt;
   impl->Refresh(WorldImpl::Scope::Structure);
   const bool hitTriggers = triggers == QueryTriggers::UseGlobal
                                ? queriesHitTriggers
                                : triggers == QueryTriggers::Collide;
-  RayCallback callback(*impl, static_cast<std::uint32_t>(layerMask), hitTriggers, false);
+  // A body of another world has no colliders here; nothing is looked through.
+  const BodyState* skipped = past && Access::Placed(*past) == this ? Access::State(*past) : nullptr;
+  RayCallback callback(*impl, static_cast<std::uint32_t>(layerMask), hitTriggers, false, skipped);
   CastRay(impl->world, ray.from, ray.to, callback);
   if (!callback.nearest.collider) return std::nullopt;
   return ToHit(ray, callback.nearest);

@@ -44,9 +44,12 @@ class PhysicsWorld final : public SceneWorld {
   /// (box, sphere, capsule or convex hull) do not see it; triangle meshes are hit from both
   /// sides. Rays see colliders that joined, left or were re-parented at once, and everything else
   /// as the last step (or SyncTransforms) left it: a transform moved since then is not seen yet.
+  /// With `past`, the colliders of that body are looked through (a car asking what stands
+  /// between it and the camera), and the search ends at the nearest other collider.
   std::optional<RaycastHit> Raycast(const glm::vec3& origin, const glm::vec3& direction,
                                     float maxDistance, int layerMask = kAllLayers,
-                                    QueryTriggers triggers = QueryTriggers::UseGlobal);
+                                    QueryTriggers triggers = QueryTriggers::UseGlobal,
+                                    const RigidBody* past = nullptr);
   /// Every collider the ray meets (the nearest point of each), nearest first.
   std::vector<RaycastHit> RaycastAll(const glm::vec3& origin, const glm::vec3& direction,
                                      float maxDistance, int layerMask = kAllLayers,

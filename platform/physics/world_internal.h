@@ -242,14 +242,34 @@ struct ContactEvent {
   std::size_t firstSample = 0, sampleCount = 0;
 };
 
+/// Face-clipped contacts of boxes and convex hulls with the triangles of static meshes, made
+/// without the polyhedron search Bullet runs for every triangle (triangle_contacts.cpp). Lives
+/// as long as the dispatcher it is registered with.
+struct TriangleClipping {
+  TriangleClipping(btCollisionDispatcher& dispatcher, btCollisionConfiguration& configuration);
+  ~TriangleClipping();
+  std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> creators;
+};
+
+/// Bullet's pools of contact manifolds and pair algorithms, sized for a road with its loose
+/// parts rather than Bullet's default of 4,096 each, which every world cleared at its making
+/// (a few MB); a busier world takes the rest from the heap, one at a time.
+inline btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 /// The Bullet side of one PhysicsWorld.
 struct WorldImpl {
   explicit WorldImpl(PhysicsWorld& owner);
   ~WorldImpl();
 
   PhysicsWorld& owner;
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{PoolSizes()};
   btCollisionDispatcher dispatcher{&configuration};
+  TriangleClipping triangleClipping{dispatcher, configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   PairFilter filter;

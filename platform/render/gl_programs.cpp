@@ -144,6 +144,16 @@ float FogAmount() {
 }
 )";
 
+// Opaque surfaces write 1 plus their glow into the alpha channel (blending is off, and a picture
+// with headroom keeps values above 1), which the post-processing's glow reads; a picture
+// without headroom clamps it back to opaque.
+constexpr const char* kGlowSource = R"(
+uniform float uGlowAlpha;
+float GlowAlpha(float alpha, vec3 glow) {
+  return alpha + uGlowAlpha * max(max(glow.r, glow.g), glow.b);
+}
+)";
+
 constexpr const char* kLitFragment = R"(
 uniform vec4 uColor;
 uniform vec3 uEmission;
@@ -151,7 +161,8 @@ void main() {
   vec4 albedo = Albedo(uColor);
   vec3 n = SurfaceNormal();
   vec3 c = Lighting(albedo.rgb, n, ShadowLight(n)) + uEmission;
-  oColor = vec4(mix(c, uFogColor.rgb, FogAmount()), albedo.a);
+  float fog = FogAmount();
+  oColor = vec4(mix(c, uFogColor.rgb, fog), GlowAlpha(albedo.a, uEmission * (1.0 - fog)));
 }
 )";
 
@@ -175,7 +186,8 @@ void main() {
   g += step(0.9, abs(n)) * 1000.0;
   float line = 1.0 - clamp(min(min(g.x, g.y), g.z), 0.0, 1.0);
   c += uGlow * (band * 1.5 + line * 0.35);
-  oColor = vec4(mix(c, uFogColor.rgb, FogAmount()), 1.0);
+  float fog = FogAmount();
+  oColor = vec4(mix(c, uFogColor.rgb, fog), GlowAlpha(1.0, uGlow * band * (1.0 - fog)));
 }
 )";
 
@@ -184,7 +196,7 @@ uniform vec4 uColor;
 uniform vec3 uEmission;
 void main() {
   vec4 c = Albedo(uColor);
-  oColor = vec4(c.rgb + uEmission, c.a);
+  oColor = vec4(c.rgb + uEmission, GlowAlpha(c.a, uEmission));
 }
 )";
 
@@ -261,6 +273,71 @@ layout(location = 0) out vec4 oColor;
 void main() { oColor = vColor; }
 )";
 
+// One triangle that covers the whole picture; no vertex data.
+constexpr const char* kFullscreenVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// What glows, at a quarter of the size: four filtered taps cover a 4 x 4 block of the source.
+constexpr const char* kBrightPassFragment = R"(
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform vec2 uTexel;
+layout(location = 0) out vec4 oColor;
+vec3 Glow(vec2 uv) {
+  vec4 c = texture(uSource, uv);
+  return min(c.rgb, vec3(4.0)) * clamp(c.a - 1.0, 0.0, 1.0);
+}
+void main() {
+  vec3 g = Glow(vUv + uTexel * vec2(-1.0, -1.0)) + Glow(vUv + uTexel * vec2(1.0, -1.0)) +
+           Glow(vUv + uTexel * vec2(-1.0, 1.0)) + Glow(vUv + uTexel * vec2(1.0, 1.0));
+  oColor = vec4(g * 0.25, 1.0);
+}
+)";
+
+// A nine-tap Gaussian along one direction in five filtered taps.
+constexpr const char* kBlurFragment = R"(
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform vec2 uStep;
+layout(location = 0) out vec4 oColor;
+void main() {
+  vec3 c = texture(uSource, vUv).rgb * 0.2270270;
+  c += (texture(uSource, vUv + uStep * 1.3846154).rgb + texture(uSource, vUv - uStep * 1.3846154).rgb) * 0.3162162;
+  c += (texture(uSource, vUv + uStep * 3.2307692).rgb + texture(uSource, vUv - uStep * 3.2307692).rgb) * 0.0702703;
+  oColor = vec4(c, 1.0);
+}
+)";
+
+// The glow added, the exposure, a tone curve from the headroom into the screen's range, and the
+// corners darkened. The curve leaves everything below its knee as it is (the game's flat colours
+// are chosen for the screen) and rolls what lies above smoothly towards white, so lamps and
+// sparks brighten without clipping into flat patches.
+constexpr const char* kCompositeFragment = R"(
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform sampler2D uBloom;
+uniform vec4 uPost;  // x: exposure, y: glow strength, z: vignette, w: 1 for tone mapping
+layout(location = 0) out vec4 oColor;
+void main() {
+  vec3 c = texture(uSource, vUv).rgb + texture(uBloom, vUv).rgb * uPost.y;
+  c *= uPost.x;
+  const float knee = 0.8;
+  if (uPost.w > 0.5) {
+    vec3 over = max(c - knee, 0.0);
+    c = min(c, vec3(knee)) + (1.0 - knee) * (1.0 - exp(-over / (1.0 - knee)));
+  }
+  float edge = length((vUv - 0.5) * 1.41421356);
+  c *= 1.0 - uPost.z * smoothstep(0.45, 1.0, edge);
+  oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+)";
+
 GLuint Compile(GLenum stage, const std::vector<const char*>& parts, const char* name,
                std::string& error) {
   GLuint shader = glCreateShader(stage);
@@ -315,11 +392,17 @@ bool Link(Program& program, const char* name, const std::vector<const char*>& ve
   program.gridSpacing = glGetUniformLocation(id, "uGridSpacing");
   program.glow = glGetUniformLocation(id, "uGlow");
   program.additive = glGetUniformLocation(id, "uAdditive");
+  program.glowAlpha = glGetUniformLocation(id, "uGlowAlpha");
+  program.texel = glGetUniformLocation(id, "uTexel");
+  program.step = glGetUniformLocation(id, "uStep");
+  program.post = glGetUniformLocation(id, "uPost");
   // Samplers keep fixed units for the program's life.
   glUseProgram(id);
   if (GLint tex = glGetUniformLocation(id, "uMainTex"); tex >= 0) glUniform1i(tex, kMainTexUnit);
   if (GLint shadow = glGetUniformLocation(id, "uShadowMap"); shadow >= 0)
     glUniform1i(shadow, kShadowUnit);
+  if (GLint source = glGetUniformLocation(id, "uSource"); source >= 0) glUniform1i(source, kMainTexUnit);
+  if (GLint bloom = glGetUniformLocation(id, "uBloom"); bloom >= 0) glUniform1i(bloom, kBloomUnit);
   glUseProgram(0);
   return true;
 }
@@ -353,7 +436,7 @@ const char* Name(gl::Surface surface) {
 Programs::~Programs() {
   for (auto& [key, program] : variants)
     if (program->id) glDeleteProgram(program->id);
-  for (Program* p : {&depth, &particles, &lines})
+  for (Program* p : {&depth, &particles, &lines, &brightPass, &blur, &composite})
     if (p->id) glDeleteProgram(p->id);
 }
 
@@ -363,7 +446,11 @@ bool Programs::Build(std::string& error) {
       !Link(particles, "particle", {kPrelude, kFrameBlockSource, kParticleVertex},
             {kPrelude, kFrameBlockSource, kParticleFragment}, error) ||
       !Link(lines, "line", {kPrelude, kFrameBlockSource, kLineVertex},
-            {kPrelude, kFrameBlockSource, kLineFragment}, error))
+            {kPrelude, kFrameBlockSource, kLineFragment}, error) ||
+      !Link(brightPass, "glow bright-pass", {kPrelude, kFullscreenVertex}, {kPrelude, kBrightPassFragment}, error) ||
+      !Link(blur, "glow blur", {kPrelude, kFullscreenVertex}, {kPrelude, kBlurFragment}, error) ||
+      !Link(composite, "post-processing composite", {kPrelude, kFullscreenVertex}, {kPrelude, kCompositeFragment},
+            error))
     return false;
   for (gl::Surface surface : {gl::Surface::Lit, gl::Surface::Transparent, gl::Surface::Scan,
                               gl::Surface::Unlit, gl::Surface::Silhouette})
@@ -385,13 +472,13 @@ const Program* Programs::Surface(gl::Surface surface, unsigned features, std::st
   switch (surface) {
     case gl::Surface::Lit:
     case gl::Surface::Transparent:
-      fragment.insert(fragment.end(), {kLightingSource, kLitFragment});
+      fragment.insert(fragment.end(), {kLightingSource, kGlowSource, kLitFragment});
       break;
     case gl::Surface::Scan:
-      fragment.insert(fragment.end(), {kLightingSource, kScanFragment});
+      fragment.insert(fragment.end(), {kLightingSource, kGlowSource, kScanFragment});
       break;
     case gl::Surface::Unlit:
-      fragment.push_back(kUnlitFragment);
+      fragment.insert(fragment.end(), {kGlowSource, kUnlitFragment});
       break;
     case gl::Surface::Silhouette:
       fragment.push_back(kSilhouetteFragment);

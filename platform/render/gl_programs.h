@@ -19,7 +19,7 @@ enum Attribute : GLuint {
   kNormalMatrix = 8
 };
 /// Texture units.
-enum Unit : GLint { kMainTexUnit = 0, kShadowUnit = 1 };
+enum Unit : GLint { kMainTexUnit = 0, kShadowUnit = 1, kBloomUnit = 1 };
 /// Uniform block binding of the per-camera values.
 constexpr GLuint kFrameBlock = 0;
 
@@ -42,6 +42,10 @@ struct Program {
   GLint texTransform = -1;
   GLint color = -1, emission = -1, receiveShadows = -1;
   GLint cutHeight = -1, lineWidth = -1, gridSpacing = -1, glow = -1, additive = -1;
+  /// 1 while an opaque pass draws: the surface marks its own glow in the picture's alpha.
+  GLint glowAlpha = -1;
+  /// Post-processing: the source's texel size, a blur's step, the composite's settings.
+  GLint texel = -1, step = -1, post = -1;
 };
 
 /// Every program the renderer draws with; surface variants are built on first use.
@@ -59,6 +63,9 @@ class Programs {
   const Program* Surface(Surface surface, unsigned features, std::string& error);
 
   Program depth, particles, lines;
+  /// Post-processing over the whole picture: the glow's bright pass (which also shrinks the
+  /// picture), a one-direction blur, and the composite (glow, exposure, tone mapping, vignette).
+  Program brightPass, blur, composite;
 
  private:
   std::map<std::pair<gl::Surface, unsigned>, std::unique_ptr<Program>> variants;

@@ -98,11 +98,13 @@ struct GpuTexture {
   GLuint id = 0;
 };
 
-// A framebuffer with a colour and (optionally) a depth renderbuffer.
+// A framebuffer with a colour and (optionally) a depth renderbuffer, or with a colour texture
+// that a later pass samples.
 struct Target {
   int width = 0, height = 0, samples = 0;
   bool depth = false;
-  GLuint fbo = 0, color = 0, depthBuffer = 0;
+  GLenum format = GL_RGBA8;
+  GLuint fbo = 0, color = 0, depthBuffer = 0, texture = 0;
 };
 
 // A buffer refilled every frame. Each fill orphans the old storage (writing into storage the
@@ -204,22 +206,48 @@ void DeleteTarget(Target& t) {
   if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
   if (t.color) glDeleteRenderbuffers(1, &t.color);
   if (t.depthBuffer) glDeleteRenderbuffers(1, &t.depthBuffer);
+  if (t.texture) glDeleteTextures(1, &t.texture);
   t = Target{};
 }
 
-void EnsureTarget(Target& t, int width, int height, int samples, bool depth) {
-  if (t.fbo && t.width == width && t.height == height && t.samples == samples && t.depth == depth)
+// A picture a later pass reads, filtered linearly and clamped at its edges.
+void EnsureTextureTarget(Target& t, int width, int height, GLenum format) {
+  if (t.fbo && t.texture && t.width == width && t.height == height && t.format == format) return;
+  DeleteTarget(t);
+  t.width = width;
+  t.height = height;
+  t.format = format;
+  glGenTextures(1, &t.texture);
+  glBindTexture(GL_TEXTURE_2D, t.texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, GL_RGBA,
+               format == GL_RGBA16F ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    Warn("a post-processing picture of " + std::to_string(width) + " x " + std::to_string(height) +
+         " is incomplete");
+}
+
+void EnsureTarget(Target& t, int width, int height, int samples, bool depth, GLenum format = GL_RGBA8) {
+  if (t.fbo && t.width == width && t.height == height && t.samples == samples && t.depth == depth &&
+      t.format == format && !t.texture)
     return;
   DeleteTarget(t);
   t.width = width;
   t.height = height;
   t.samples = samples;
   t.depth = depth;
+  t.format = format;
   glGenFramebuffers(1, &t.fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glGenRenderbuffers(1, &t.color);
   glBindRenderbuffer(GL_RENDERBUFFER, t.color);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
   if (depth) {
     glGenRenderbuffers(1, &t.depthBuffer);
@@ -292,7 +320,9 @@ void SetBlend(bool on, bool additive = false) {
   glEnable(GL_BLEND);
   // Destination alpha stays opaque, so captured pictures never come out see-through.
   if (additive) {
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    // Additive light (fire, sparks) adds to the glow mark in alpha, which clamps to opaque in a
+    // picture without headroom.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
   } else {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   }
@@ -310,6 +340,10 @@ struct Renderer::State {
   std::map<const Mesh*, GpuMesh> meshes;
   std::map<const Texture*, GpuTexture> textures;
   Target scene, resolve;
+  // Post-processing: the resolved picture with headroom, the glow at a quarter size (two for
+  // the blur's two directions), and the finished picture.
+  Target hdr, glowA, glowB, finished;
+  GLuint emptyVao = 0;
   GLuint shadowFbo = 0, shadowTexture = 0;
   int shadowSize = 0;
   Stream skids, particles, lines;
@@ -340,6 +374,7 @@ struct Renderer::State {
   void DrawBatches(const std::vector<Batch>& batches, Pass pass, RenderStats& stats);
   GLuint UploadInstances(StreamBuffer& buffer);
   void ForgetUnused();
+  const Target& PostProcess(const Target& picture, const PostProcessProfile& profile, RenderStats& stats);
 };
 
 namespace {
@@ -728,6 +763,7 @@ void Renderer::State::DrawBatches(const std::vector<Batch>& batches, Pass pass,
     }
     if (b.program->receiveShadows >= 0)
       glUniform1f(b.program->receiveShadows, b.receiveShadows ? 1.0f : 0.0f);
+    if (b.program->glowAlpha >= 0) glUniform1f(b.program->glowAlpha, pass == Pass::Opaque ? 1.0f : 0.0f);
     glFrontFace(b.mirrored ? GL_CCW : GL_CW);
     const bool perCorner = (b.program->features & (gl::kTexture | gl::kSmooth)) != 0;
     glBindVertexArray(perCorner ? b.mesh->full.vao : b.mesh->welded.vao);
@@ -962,6 +998,67 @@ void Renderer::State::DrawScene(const Target& target, RenderStats& stats) {
   }
 }
 
+const Target& Renderer::State::PostProcess(const Target& picture, const PostProcessProfile& profile,
+                                           RenderStats& stats) {
+  const int w = picture.width, h = picture.height;
+  // The drawn picture, resolved (when multisampled) into one the passes can sample.
+  EnsureTextureTarget(hdr, w, h, GL_RGBA16F);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, picture.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, hdr.fbo);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  SetBlend(false);
+  if (!emptyVao) glGenVertexArrays(1, &emptyVao);
+  glBindVertexArray(emptyVao);
+  auto pass = [&](const gl::Program& program, const Target& into, GLuint source) {
+    glBindFramebuffer(GL_FRAMEBUFFER, into.fbo);
+    glViewport(0, 0, into.width, into.height);
+    glUseProgram(program.id);
+    glActiveTexture(GL_TEXTURE0 + gl::kMainTexUnit);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    stats.drawCalls++;
+  };
+
+  const bool glow = profile.bloomIntensity > 0.0f;
+  if (glow) {
+    // The glow is found and blurred at a quarter of the size: a soft light needs no detail, and
+    // a software rasteriser pays for every pixel.
+    const int gw = std::max(1, w / 4), gh = std::max(1, h / 4);
+    EnsureTextureTarget(glowA, gw, gh, GL_RGBA16F);
+    EnsureTextureTarget(glowB, gw, gh, GL_RGBA16F);
+    glUseProgram(programs.brightPass.id);
+    glUniform2f(programs.brightPass.texel, 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
+    pass(programs.brightPass, glowA, hdr.texture);
+    // The reach, in glow texels, spread over the blur's taps (its farthest lies 3.2 steps out).
+    const float reach = std::max(profile.bloomRadius, 0.0f) * static_cast<float>(gh);
+    const float spacing = std::max(reach / 3.23f, 1.0f);
+    glUseProgram(programs.blur.id);
+    glUniform2f(programs.blur.step, spacing / static_cast<float>(gw), 0.0f);
+    pass(programs.blur, glowB, glowA.texture);
+    glUniform2f(programs.blur.step, 0.0f, spacing / static_cast<float>(gh));
+    pass(programs.blur, glowA, glowB.texture);
+  }
+
+  EnsureTextureTarget(finished, w, h, GL_RGBA8);
+  glUseProgram(programs.composite.id);
+  glUniform4f(programs.composite.post, profile.exposure, glow ? profile.bloomIntensity : 0.0f,
+              std::clamp(profile.vignette, 0.0f, 1.0f), profile.toneMapping ? 1.0f : 0.0f);
+  glActiveTexture(GL_TEXTURE0 + gl::kBloomUnit);
+  glBindTexture(GL_TEXTURE_2D, glow ? glowA.texture : hdr.texture);
+  pass(programs.composite, finished, hdr.texture);
+  glActiveTexture(GL_TEXTURE0 + gl::kMainTexUnit);
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  stats.postProcessed = true;
+  return finished;
+}
+
 void Renderer::State::ForgetUnused() {
   for (auto it = meshes.begin(); it != meshes.end();) {
     if (!it->second.source.expired()) {
@@ -1089,6 +1186,8 @@ Renderer::~Renderer() {
   }
   DeleteTarget(s.scene);
   DeleteTarget(s.resolve);
+  for (Target* t : {&s.hdr, &s.glowA, &s.glowB, &s.finished}) DeleteTarget(*t);
+  if (s.emptyVao) glDeleteVertexArrays(1, &s.emptyVao);
   if (s.shadowFbo) glDeleteFramebuffers(1, &s.shadowFbo);
   if (s.shadowTexture) glDeleteTextures(1, &s.shadowTexture);
   glDeleteTextures(1, &s.whiteTexture);
@@ -1147,12 +1246,16 @@ void Renderer::DrawFrame() {
   const int w = std::max(1, static_cast<int>(static_cast<float>(size.x) * quality.resolutionScale));
   const int h = std::max(1, static_cast<int>(static_cast<float>(size.y) * quality.resolutionScale));
   const int samples = Samples(quality, s.maxSamples);
-  EnsureTarget(s.scene, w, h, samples, true);
+  const PostProcessVolume* volume = PostProcessVolume::Active();
+  // With post-processing the scene keeps headroom above white for the glow and the tone curve.
+  EnsureTarget(s.scene, w, h, samples, true, volume ? GL_RGBA16F : GL_RGBA8);
   s.DrawScene(s.scene, stats);
   const Target* picture = &s.scene;
   // A multisampled picture is resolved on its way into the window when the sizes match;
   // scaling needs a resolved copy first.
-  if (samples > 0 && (w != size.x || h != size.y)) {
+  if (volume) {
+    picture = &s.PostProcess(s.scene, volume->profile, stats);
+  } else if (samples > 0 && (w != size.x || h != size.y)) {
     EnsureTarget(s.resolve, w, h, 0, false);
     Resolve(s.scene, s.resolve);
     picture = &s.resolve;
@@ -1173,10 +1276,13 @@ Image Renderer::RenderImage(int width, int height) {
   Screen::SetSize(width, height);
   Target scene, resolve;
   const int samples = Samples(QualitySettings::Current(), s.maxSamples);
-  EnsureTarget(scene, width, height, samples, true);
+  const PostProcessVolume* volume = PostProcessVolume::Active();
+  EnsureTarget(scene, width, height, samples, true, volume ? GL_RGBA16F : GL_RGBA8);
   s.DrawScene(scene, stats);
   Image image;
-  if (samples > 0) {
+  if (volume) {
+    image = ReadBack(s.PostProcess(scene, volume->profile, stats));
+  } else if (samples > 0) {
     EnsureTarget(resolve, width, height, 0, false);
     Resolve(scene, resolve);
     image = ReadBack(resolve);
@@ -1199,11 +1305,14 @@ Image Renderer::CaptureScreen(int multiplier) {
   Screen::SetSize(size.x, size.y);
   Target scene, resolve;
   const int samples = Samples(QualitySettings::Current(), s.maxSamples);
-  EnsureTarget(scene, size.x * m, size.y * m, samples, true);
+  const PostProcessVolume* volume = PostProcessVolume::Active();
+  EnsureTarget(scene, size.x * m, size.y * m, samples, true, volume ? GL_RGBA16F : GL_RGBA8);
   RenderStats captureStats;
   s.DrawScene(scene, captureStats);
   Image image;
-  if (samples > 0) {
+  if (volume) {
+    image = ReadBack(s.PostProcess(scene, volume->profile, captureStats));
+  } else if (samples > 0) {
     EnsureTarget(resolve, scene.width, scene.height, 0, false);
     Resolve(scene, resolve);
     image = ReadBack(resolve);

@@ -22,6 +22,7 @@ struct RenderStats {
   std::size_t triangles = 0;
   int particles = 0;
   bool shadows = false;  ///< a shadow map was drawn
+  bool postProcessed = false;  ///< a post-processing profile was laid over the picture
 };
 
 /// A renderer, or the sentence saying why none could be made.

@@ -4,6 +4,7 @@
 
 #include "presentation/screens/ui.h"
 #include "presentation/screens/widgets.h"
+#include "levels/progress_keys.h"
 #include "levels/level_catalogue.h"
 #include "levels/track_builder.h"
 #include "platform/audio/audio_source.h"
@@ -159,7 +160,7 @@ Routine LevelMenu::GlideWhenFramed() {
   }
 }
 
-bool LevelMenu::PackUnlocked(const LevelPack& pack) { return Prefs().GetInt("Awards") >= pack.awardRequirement; }
+bool LevelMenu::PackUnlocked(const LevelPack& pack) { return Prefs().GetInt(StoreKey::Awards) >= pack.awardRequirement; }
 
 bool LevelMenu::InMenus() const { return Shown(menus); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "levels/progress_keys.h"
 #include "content/program_content.h"
 #include "levels/level_catalogue.h"
 #include "levels/part_components.h"
@@ -38,7 +39,6 @@
 #include "runs/program_setup.h"
 #include "runs/solution_selection.h"
 #include "runs/game_tracker.h"
-#include "runs/run_composition.h"
 #include "simulation/scene_creator.h"
 #include "simulation/vehicle_controller.h"
 #include "simulation/vehicle_models.h"
@@ -48,6 +48,11 @@ namespace voltrix::screens {
 
 namespace {
 
+// The run tracker's settings in the level screen: how long a car may stand still in all before
+// the run fails, and how long the failure banner stays before the road is rebuilt for editing
+// (seconds of game time).
+constexpr float kStillFailTime = 5.0f;
+constexpr float kFailedMessageTime = 2.0f;
 // The run camera: where it follows the car from (world units), how it looks, and how long its
 // glides between the follow pose and the level's framing take (seconds of game time).
 constexpr glm::vec3 kFollowOffset{0.0f, 9.0f, -15.0f};
@@ -77,18 +82,18 @@ class ScreenLabels final : public Component {
     if (Text* title = roadTitle.Get())
       title->text = road ? std::to_string(builder->selectedRoad + 1) + ". " + road->name : std::string();
     if (Text* best = bestLine.Get(); best && road) {
-      const float time = Prefs().GetRecordFloat(road->name + "Time");
+      const float time = Prefs().GetRecordFloat(RoadKeys(*road).Time());
       const std::string shown = FormatTime(time);
       best->text = shown == "0.00s" ? "Best: -"
                                     : "Best: " + shown + "   least commands " +
-                                          std::to_string(Prefs().GetRecordInt(road->name + "Commands"));
+                                          std::to_string(Prefs().GetRecordInt(RoadKeys(*road).Commands()));
     }
     if (Text* count = commandCount.Get())
       count->text = std::to_string(code->carCode.size()) + (code->carCode.size() == 1 ? " command" : " commands");
     SetShown(emptyHint, code->carCode.empty());
     if (Text* unlocked = unlockText.Get()) {
       const VehicleController2* cars = catalogue.Get();
-      const int vehicle = Prefs().GetInt("LastUnlockedVehicle");
+      const int vehicle = Prefs().GetInt(StoreKey::LastUnlockedVehicle);
       if (cars && vehicle >= 0 && vehicle < static_cast<int>(cars->vehicles.size()))
         unlocked->text = "New car unlocked: " + cars->vehicles[static_cast<std::size_t>(vehicle)].name;
     }
@@ -135,19 +140,35 @@ void LevelCameras(MainSceneBuild& b) {
   cameraObject->transform().SetPosition(-CamMoveToFit::kStartDistance * framing->transform().Forward());
 }
 
-// The level screen's side of the run the content composes: the run camera, the sounds, the
-// vehicle selection's display, the level's framing.
-void Runner(MainSceneBuild& b, const ContentRun& run) {
-  b.runnerObject = run.run.runnerObject;
-  b.code = run.run.code;
+void Runner(MainSceneBuild& b) {
+  b.runnerObject = GameObject::Create("CarCode");
+  b.runnerObject->tag = "CarCode";
+  b.runnerObject->SetActive(false);
+  b.code = b.runnerObject->AddComponent<CarCode>();
+  ApplyProgramContent(*b.code, b.content.programs);
   b.screen.runner = b.code;
-  b.screen.creator = run.run.creator;
-  b.screen.templateCar = run.templateCar;
-  b.catalogue = run.catalogue;
+  b.screen.creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
+  // One paint for every model: the colour the player picks repaints them all, run cars included.
+  MaterialPtr paint = Material::Create("lit");
+  paint->name = "VehiclePaint";
+  b.screen.templateCar = BuildVehicleTemplate(b.content.vehicles, nullptr, paint);
+  b.catalogue = b.screen.templateCar->GetComponent<VehicleController2>();
   b.catalogue->selectedVehicle = StartingVehicle(b.content);
 
-  GameTracker* tracker = run.run.tracker;
+  GameTracker* tracker = GameObject::Create("GameTracker")->AddComponent<GameTracker>();
+  tracker->carCode = b.code;
+  tracker->trackBuilder = b.screen.level.builder;
+  tracker->sceneCreator = b.screen.creator;
+  tracker->stillFailTime = kStillFailTime;
+  tracker->failedMessageTime = kFailedMessageTime;
+  tracker->vehicleController = b.catalogue;
   tracker->camFollow = b.screen.runCamera;
+  tracker->finishZoneColors = {{0.9f, 0.2f, 0.2f, 0.5f}, {0.9f, 0.5f, 0.2f, 0.5f}, {0.9f, 0.8f, 0.2f, 0.5f},
+                               {0.6f, 0.9f, 0.2f, 0.5f}, {0.2f, 0.9f, 0.3f, 0.5f}, {0.3f, 0.6f, 0.9f, 0.5f}};
+  if (const auto zone = b.screen.level.materials.find("zone"); zone != b.screen.level.materials.end())
+    tracker->finishZoneMat = zone->second;
+  for (const Handle<LevelPack>& each : b.screen.level.builder->levelPacks)
+    if (each && each->vehicleReward != -1) tracker->packUnlocks.push_back(each);
   // The award dings and the win and new-car clips; the content ships no sounds of its own.
   tracker->completeSound = GameObject::Create("AwardDing", &tracker->transform())->AddComponent<AudioSource>();
   tracker->winLoseSounds = GameObject::Create("WinSounds", &tracker->transform())->AddComponent<AudioSource>();
@@ -166,11 +187,27 @@ void Runner(MainSceneBuild& b, const ContentRun& run) {
   selector->carCode = b.code;
   selector->selectCam = b.screen.runCamera;
   selector->currentVehicle = b.catalogue->selectedVehicle;
+  selector->mainVehicleColor = paint;
+  selector->scanner = b.screen.level.scanner;
+  selector->scanStart = 0.0f;
+  selector->scanSpeed = 2.5f;
+  selector->vehicleSelectOrder = VehicleSelectOrder(*b.catalogue, NewPlayerVehicle(b.content));
   b.screen.selector = selector;
   b.code->loadedVehicle = b.catalogue->selectedVehicle;
+
+  b.code->sceneCreator = b.screen.creator;
+  b.code->gameTracker = tracker;
+  b.code->vehicle = b.screen.templateCar;
+  // Its engine and tyres fall silent when a run ends and the runner is switched off.
+  ListenToRunner(*b.screen.templateCar, *b.code);
   b.code->camFollow = b.screen.runCamera;
+  b.code->trackBuilder = b.screen.level.builder;
   b.code->levelCam = b.levelCam;
   b.code->vehicleSelector = selector;
+  // The parts that step with the run register with the runner; every car gets what the
+  // content gives all cars.
+  LinkPartsToRunner(b.screen.level, *b.runnerObject);
+  DecorateCarTemplate(*b.screen.templateCar, {&b.content, &b.screen.level});
   b.panels = GameObject::Create("EditorPanels")->AddComponent<EditorPanels>();
   b.panels->runner = b.code;
 
@@ -401,10 +438,8 @@ void Solutions(MainSceneBuild& b) {
 }  // namespace
 
 void ComposeRun(MainSceneBuild& b) {
-  const ContentRun run = ComposeContentRun(b.content, RunViews::LevelScreen);
-  b.screen.level = run.level;
   LevelCameras(b);
-  Runner(b, run);
+  Runner(b);
 }
 
 void AddLevelLabels(MainSceneBuild& b) {

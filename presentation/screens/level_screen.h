@@ -7,9 +7,9 @@ namespace voltrix::screens {
 
 class LevelMenu;
 
-/// The level screen's run: the content's road catalogue, track builder and run (composed where
-/// every run is), with the run camera beside the level's framing camera, the sounds and the
-/// vehicle selection's display wired in.
+/// The one composition of a run in the game: the run camera beside the level's framing camera,
+/// the program runner with its vehicle template and catalogue, the scene creator, the run
+/// tracker and the vehicle selection's display, wired to one another and to the track builder.
 void ComposeRun(MainSceneBuild& build);
 
 /// The labels of the level screen and the result screen that follow the runner and the store

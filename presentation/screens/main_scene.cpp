@@ -3,7 +3,9 @@
 #include <map>
 #include <memory>
 
+#include "levels/progress_keys.h"
 #include "levels/track_builder.h"
+#include "mechanics/mechanism_parts.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/scene.h"
 #include "platform/core/transform.h"
@@ -57,16 +59,6 @@ class MainSceneParts final : public Component {
   Handle<Screens> screens;
 };
 
-// The persistent scene's one slot for the music player: made by the first main scene, found
-// again by every reload. What it plays is the options' business.
-void KeepMusicSlot() {
-  if (FindWithTag(kMusicTag)) return;
-  GameObject* music = GameObject::Create("MusicPlayer");
-  music->tag = kMusicTag;
-  music->AddComponent<AudioSource>();
-  SceneManager::DontDestroyOnLoad(*music);
-}
-
 void Canvas(MainSceneBuild& b) {
   GameObject* canvasObject = b.ui.Panel("Canvas", nullptr, {0, 0}, {kCanvasWidth, kCanvasHeight});
   canvasObject->tag = Screens::kTag;
@@ -90,14 +82,7 @@ void Open(GameScreen& screen) {
   // The runner's set-up loads the selected road's solutions and asks for a rebuild before the
   // builder's own start has restored the selection, so the selection is restored first, by
   // the builder's rule (its start then finds the same road).
-  TrackBuilder& builder = *screen.level.builder;
-  builder.selectedPack = Prefs().GetInt("LastPack");
-  builder.selectedRoad = Prefs().GetInt("LastTrack");
-  if (builder.selectedPack < 0 || builder.selectedPack >= static_cast<int>(builder.levelPacks.size())) {
-    builder.selectedPack = 0;
-    builder.selectedRoad = 0;
-  }
-  if (!builder.SelectedRoad()) builder.selectedRoad = 0;
+  screen.level.builder->RestoreSelection();
   // The runner's set-up asks the builder for a rebuild first; the builder's own start then
   // builds the restored selection as a newly shown road, revealed and framed, last.
   screen.level.builder->gameObject().SetActive(true);
@@ -109,8 +94,10 @@ void Open(GameScreen& screen) {
 }
 
 void BuildMainScene(const GameContent& content, const MainSceneOptions& options) {
-  KeepMusicSlot();
+  // Moving and special parts get their behaviours as the level screen is composed.
+  RegisterMechanismParts();
   MainSceneBuild b(content);
+  b.screen.level = ComposeLevelScreen(content);
   ComposeRun(b);
   Canvas(b);
   Screens& screens = *b.screens;
@@ -197,10 +184,15 @@ GameScreen FindGameScreen() {
 
 int StartingVehicle(const GameContent& content) {
   const int count = static_cast<int>(content.vehicles.vehicles.size());
-  if (Prefs().HasKey("SelectedVehicle")) {
-    const int stored = Prefs().GetInt("SelectedVehicle");
+  if (Prefs().HasKey(StoreKey::SelectedVehicle)) {
+    const int stored = Prefs().GetInt(StoreKey::SelectedVehicle);
     if (stored >= 0 && stored < count) return stored;
   }
+  return NewPlayerVehicle(content);
+}
+
+int NewPlayerVehicle(const GameContent& content) {
+  const int count = static_cast<int>(content.vehicles.vehicles.size());
   for (const PackContent& pack : content.packs)
     for (const RoadContent& road : pack.roads)
       if (road.reference.vehicleIndex >= 0 && road.reference.vehicleIndex < count) return road.reference.vehicleIndex;

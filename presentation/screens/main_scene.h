@@ -73,6 +73,8 @@ GameScreen FindGameScreen();
 /// The vehicle a new player starts with: the stored "SelectedVehicle" when it names one, else
 /// the vehicle the first road's reference solution drives.
 int StartingVehicle(const GameContent& content);
+/// The vehicle the first road's reference solution drives (the first of the vehicle screen's order).
+int NewPlayerVehicle(const GameContent& content);
 
 }  // namespace screens
 }  // namespace voltrix

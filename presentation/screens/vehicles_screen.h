@@ -1,12 +1,32 @@
 #pragma once
-// The main menu's way to the vehicle choice: for now a host saying plainly that it is not available yet.
-#include "presentation/screens/host_screen.h"
+// The vehicle choice: the shown vehicle stands scanned in at the showroom with its name, four
+// stat bars and, when locked, what it takes; arrows step through the order, swatches paint every
+// vehicle, and leaving gives back the stored choice when a locked one was on show.
+#include "platform/render/camera.h"
+#include "presentation/screens/screen.h"
+
+namespace voltrix {
+class SelectVehicle;
+class CamFollow;
+}  // namespace voltrix
 
 namespace voltrix::screens {
 
-class VehiclesScreen final : public HostScreen {
+class VehiclesScreen final : public Screen {
  public:
-  VehiclesScreen() : HostScreen("vehicles", "VEHICLES", "Choosing and painting a vehicle is not available yet.") {}
+  VehiclesScreen() : Screen("vehicles", "main-menu") {}
+  void Build(MainSceneBuild& build) override;
+  void Connect(MainSceneBuild& build) override;
+  void Show() override;
+  void Hide() override;
+  int Layer() const override { return 5; }
+
+ private:
+  Handle<SelectVehicle> selector;
+  Handle<CamFollow> camera;
+  /// The showroom pose, and the pose the camera had when the screen opened (it goes back there).
+  Handle<Camera> showroom;
+  Handle<Camera> returnPose;
 };
 
 }  // namespace voltrix::screens

@@ -7,6 +7,7 @@
 
 #include "platform/core/transform.h"
 #include "platform/widgets/button.h"
+#include "platform/widgets/event_system.h"
 #include "platform/widgets/scroll_view.h"
 #include "platform/widgets/slider.h"
 #include "platform/widgets/text.h"
@@ -219,7 +220,10 @@ void WidgetInput::PointerDown(const glm::vec2& point) {
   if (target.field) target.field->Focus();
   pressed = target.button;
   dragged = nullptr;
-  if (Button* b = target.button) b->PointerDown();
+  if (Button* b = target.button) {
+    EventSystem::SetSelected(&b->gameObject());
+    b->PointerDown();
+  }
   if (Slider* s = target.slider; s && s->interactable) {
     dragged = s;
     dragRect = target.sliderRect;
@@ -232,6 +236,7 @@ void WidgetInput::PointerMove(const glm::vec2& point) { DragTo(point); }
 void WidgetInput::PointerUp(const glm::vec2& point) {
   DragTo(point);
   dragged = nullptr;
+  EventSystem::PointerReleased();
   Button* down = pressed.Get();
   pressed = nullptr;
   if (!down) return;

@@ -300,25 +300,43 @@ TEST_F(LevelSelection, ForcingTheVehicleAlreadyChosenLeavesTheFlagDown) {
   EXPECT_FALSE(screen->hasSetVehicle);
 }
 
-TEST_F(LevelSelection, ForcedVehiclesInARowGiveBackTheFirstChoice) {
-  // A player who never chose keeps the vehicle shown before the first forced road.
+TEST_F(LevelSelection, ForcedVehiclesInARowGiveBackTheStoredChoice) {
+  Store("SelectedVehicle", 1);
   Open({{"Free"}, {"ForcesTwo", 2}, {"ForcesFour", 4}, {"Free2"}});
-  vehicles->currentVehicle = 1;
+  ExpectVehicle(1);
   screen->ChangeTrack(1);
   ExpectVehicle(2);
   screen->ChangeTrack(1);
   ExpectVehicle(4);
   screen->ChangeTrack(1);
   ExpectVehicle(1);
+  EXPECT_EQ(Prefs().GetInt("SelectedVehicle"), 1) << "a forced vehicle is never stored as the choice";
 }
 
-TEST_F(LevelSelection, LeavingOnAForcedRoadGivesThePlayersVehicleBack) {
-  Store("SelectedVehicle", 2);
-  Open({{"Free"}, {"Forced", 4}});
+TEST_F(LevelSelection, ANewPlayersChoiceIsTheFirstVehicleOfTheOrder) {
+  // The vehicle screen stores the first of its order when it starts without a stored choice.
+  Open({{"Free"}, {"Forced", 4}, {"Free2"}});
+  EXPECT_EQ(Prefs().GetInt("SelectedVehicle"), 0);
   screen->ChangeTrack(1);
   ExpectVehicle(4);
+  screen->ChangeTrack(1);
+  ExpectVehicle(0);
+}
+
+TEST_F(LevelSelection, LeavingOnAForcedRoadGivesThePlayersVehicleAndColourBack) {
+  Store("SelectedVehicle", 2);
+  ASSERT_TRUE(Prefs().SetString("CarColor", "0,0,1"));
+  Open({{"Free"}, {"Forced", 4}});
+  MaterialPtr paint = Material::Create("lit");
+  vehicles->mainVehicleColor = paint;
+  catalogue->vehicles[4].defaultColor = {1.0f, 0.0f, 0.0f, 1.0f};
+  screen->ChangeTrack(1);
+  ExpectVehicle(4);
+  EXPECT_EQ(paint->Color(), glm::vec4(1, 0, 0, 1)) << "a forced vehicle shows in its own colours";
   screen->Disable();
   ExpectVehicle(2);
+  EXPECT_EQ(paint->Color(), glm::vec4(0, 0, 1, 1));
+  EXPECT_EQ(Prefs().GetString("CarColor"), "0,0,1");
   EXPECT_FALSE(screen->hasSetVehicle);
 }
 

@@ -53,6 +53,14 @@ TEST(ParallelRuns, ThreadsDriveTheReferenceRunsAsOneThreadDoes) {
   std::vector<Outcome> alone;
   for (const CatalogueRoad* road : roads) alone.push_back(Drive(catalogue, *road));
   for (const Outcome& each : alone) EXPECT_EQ(each.outcome, "complete") << each;
+  // The verifier's run core, without the level screen, drives them to the same step.
+  for (std::size_t i = 0; i < roads.size(); ++i) {
+    const ReferenceSolutionContent& reference =
+        catalogue.Content().packs[static_cast<std::size_t>(roads[i]->pack)].roads[static_cast<std::size_t>(roads[i]->road)].reference;
+    const RunVerdict verdict = SimulateRun(catalogue, *roads[i], reference.vehicleIndex, reference.program, 60);
+    EXPECT_TRUE(verdict.accepted) << roads[i]->name << ": " << verdict.reason;
+    EXPECT_EQ(verdict.simulatedTime, alone[i].time) << roads[i]->name;
+  }
 
   // Four threads, each through every road, starting at a different one so that different
   // roads are on the go at the same moment.

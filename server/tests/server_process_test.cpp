@@ -380,7 +380,20 @@ TEST_P(ServerTest, KillNineDuringUploadsLosesNoAcknowledgedRun) {
         }
       });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(80, 400)(random)));
+    // Killed while the stream flows: once this start has acknowledged a run (a slow build
+    // verifies slowly), at a random moment within the next few uploads.
+    const std::size_t before = [&] {
+      const std::lock_guard<std::mutex> lock(mutex);
+      return acknowledged.size();
+    }();
+    for (int wait = 0; wait < 6000; ++wait) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (acknowledged.size() > before) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 300)(random)));
     server.Kill();
     stop = true;
     for (std::thread& t : clients) t.join();
@@ -399,7 +412,7 @@ TEST_P(ServerTest, KillNineDuringUploadsLosesNoAcknowledgedRun) {
     EXPECT_EQ(row.totalTime, 48.5);
     EXPECT_EQ(static_cast<float>(row.runTime), *ParseFloat(RunTimeText()));
   }
-  EXPECT_GT(acknowledged.size(), 50u) << "uploads kept coming while the server was killed";
+  EXPECT_GE(acknowledged.size(), 50u) << "every start acknowledged uploads before it was killed";
   for (const std::string& name : acknowledged) EXPECT_TRUE(stored.count(name)) << name << " was acknowledged but lost";
   if (GetParam() == "sqlite") {
     sqlite3* db = nullptr;

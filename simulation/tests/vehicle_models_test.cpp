@@ -110,5 +110,29 @@ TEST_F(VehicleModels, EveryVehicleSpawnsFromACopyOfTheTemplate) {
   }
 }
 
+TEST_F(VehicleModels, OneSharedPaintRepaintsEveryModelAndTheCarsSpawnedFromThem) {
+  MaterialPtr paint = Material::Create("lit");
+  GameObject* templateCar = BuildVehicleTemplate(content, nullptr, paint);
+  VehicleController2* catalogue = templateCar->GetComponent<VehicleController2>();
+  paint->SetColor({1.0f, 0.0f, 0.0f, 1.0f});
+  for (std::size_t i = 0; i < catalogue->vehicles.size(); ++i) {
+    const Transform* body = catalogue->vehicles[i].modelTemplate->transform().Find("Body");
+    ASSERT_NE(body, nullptr);
+    const std::vector<MaterialPtr>& materials = body->gameObject().GetComponent<MeshRenderer>()->sharedMaterials();
+    EXPECT_EQ(materials.front(), paint) << content.vehicles[i].name;
+    EXPECT_EQ(std::count(materials.begin(), materials.end(), paint), 1) << "trim, glass and lamps keep their finish";
+    const Transform* wheel = catalogue->vehicles[i].modelTemplate->transform().Find("FR");
+    EXPECT_NE(wheel->gameObject().GetComponent<MeshRenderer>()->sharedMaterial(), paint);
+  }
+  catalogue->selectedVehicle = 3;
+  GameObject* car = Instantiate(*templateCar, glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+  VehicleController2* spawned = car->GetComponent<VehicleController2>();
+  spawned->SpawnVehicle();
+  ASSERT_TRUE(spawned->vehicleBody);
+  const Transform* body = spawned->vehicleBody->Find("Body");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->gameObject().GetComponent<MeshRenderer>()->sharedMaterial()->Color(), glm::vec4(1, 0, 0, 1));
+}
+
 }  // namespace
 }  // namespace voltrix

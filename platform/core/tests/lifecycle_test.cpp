@@ -169,6 +169,81 @@ TEST_F(EngineTest, DisabledComponentSkipsUpdatesAndStartsWhenEnabled) {
                                    "r:LateUpdate"));
 }
 
+// In its Update, switches another component off or on again.
+class Switcher : public Recorder {
+ public:
+  VOLTRIX_COMPONENT(Switcher)
+  using Recorder::Recorder;
+  Component* target = nullptr;
+  bool enable = false;
+  void Update() override {
+    Recorder::Update();
+    if (target) target->SetEnabled(enable);
+  }
+};
+
+// Only a late update of its own; the other passes are the empty defaults.
+class LateOnly : public Component {
+ public:
+  VOLTRIX_COMPONENT(LateOnly)
+  int lateUpdates = 0;
+  void LateUpdate() override { ++lateUpdates; }
+};
+
+TEST_F(EngineTest, ComponentSwitchedDuringAPassCountsFromThatPassOn) {
+  GameObject* s = GameObject::Create("s");
+  auto* switcher = s->AddComponent<Switcher>("s");
+  GameObject* before = GameObject::Create("before");
+  auto* early = before->AddComponent<Recorder>("early");
+  GameObject* after = GameObject::Create("after");
+  auto* late = after->AddComponent<Recorder>("late");
+  Frames(1);
+  struct Case {
+    const char* what;
+    Component* target;
+    bool enable;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"a later component switched off misses the rest of the frame", late, false,
+       {"s:FixedUpdate", "early:FixedUpdate", "late:FixedUpdate", "s:Update", "late:OnDisable",
+        "early:Update", "s:LateUpdate", "early:LateUpdate"}},
+      {"a later component switched on again updates in the same pass", late, true,
+       {"s:FixedUpdate", "early:FixedUpdate", "s:Update", "late:OnEnable", "early:Update",
+        "late:Update", "s:LateUpdate", "early:LateUpdate", "late:LateUpdate"}},
+      {"an earlier component switched off still had its turn", early, false,
+       {"s:FixedUpdate", "early:FixedUpdate", "late:FixedUpdate", "s:Update", "early:OnDisable",
+        "late:Update", "s:LateUpdate", "late:LateUpdate"}},
+  };
+  for (const Case& c : cases) {
+    switcher->target = c.target;
+    switcher->enable = c.enable;
+    Calls().clear();
+    Frames(1);
+    EXPECT_THAT(Calls(), ::testing::ElementsAreArray(c.calls)) << c.what;
+  }
+}
+
+TEST_F(EngineTest, APassSkipsComponentsWithoutItButKeepsThoseWithIt) {
+  GameObject* o = GameObject::Create("o");
+  auto* lateOnly = o->AddComponent<LateOnly>();
+  auto* recorder = o->AddComponent<Recorder>("r");
+  Frames(3);
+  EXPECT_EQ(lateOnly->lateUpdates, 3);
+  // Off and on again, and a component added later: each pass still finds what it should.
+  lateOnly->SetEnabled(false);
+  Frames(1);
+  lateOnly->SetEnabled(true);
+  auto* second = o->AddComponent<LateOnly>();
+  Calls().clear();
+  Frames(2);
+  EXPECT_EQ(lateOnly->lateUpdates, 5);
+  EXPECT_EQ(second->lateUpdates, 2);
+  EXPECT_THAT(Calls(), ElementsAre("r:FixedUpdate", "r:Update", "r:LateUpdate", "r:FixedUpdate",
+                                   "r:Update", "r:LateUpdate"));
+  static_cast<void>(recorder);
+}
+
 TEST_F(EngineTest, FindsByTagInCreationOrderAndByName) {
   GameObject* a = GameObject::Create("a");
   GameObject* b = GameObject::Create("b");

@@ -92,6 +92,17 @@ TEST_F(RayTest, RaycastAllSortsHitsByDistance) {
   EXPECT_TRUE(world->RaycastAll({0, 10, 0}, {0, -1, 0}, 20, 1 << 3).size() == 1);
 }
 
+TEST_F(RayTest, ARayPastABodyLooksThroughItsCollidersOnly) {
+  RigidBody* ball = Find("Ball")->GetComponent<RigidBody>();
+  const auto past = world->Raycast({0, 10, 0}, {0, -1, 0}, 20, RayTest::Without(5), QueryTriggers::UseGlobal, ball);
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->collider->gameObject().name, "Crate");
+  EXPECT_NEAR(past->distance, 8.5f, 1e-3f);
+  // Only the ball: with nothing else on its layers, the ray past it finds nothing.
+  EXPECT_FALSE(world->Raycast({0, 10, 0}, {0, -1, 0}, 20, 1 << 6, QueryTriggers::UseGlobal, ball));
+  EXPECT_EQ(world->Raycast({0, 10, 0}, {0, -1, 0}, 20, 1 << 6)->collider->gameObject().name, "Ball");
+}
+
 TEST_F(PhysicsTest, RaysStartingInsideAConvexColliderDoNotSeeIt) {
   Floor();
   Box("Shell", {0, 2, 0}, {2, 2, 2});

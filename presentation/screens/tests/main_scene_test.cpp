@@ -133,18 +133,21 @@ TEST_F(MainScene, MenuButtonsLeadToTheirScreensAndEscLeadsBack) {
   struct Case {
     const char* press;
     const char* opens;
+    const char* says;  // a line the screen shows
   };
-  // Each host says plainly that there is nothing there yet.
-  const Case cases[] = {{"Daily challenge", "daily"}, {"Multiplayer", "versus"},
-                        {"Vehicles", "vehicles"},     {"Options", "options"}};
+  // A host says plainly that there is nothing there yet; a filled screen shows its own lines.
+  const Case cases[] = {{"Daily challenge", "daily", "not available yet"},
+                        {"Multiplayer", "versus", "not available yet"},
+                        {"Vehicles", "vehicles", "Cruiser"},
+                        {"Options", "options", "Graphics: Low"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.press);
     Press(c.press);
     EXPECT_EQ(Current(), c.opens);
     const std::vector<screens::ShownWidget> shown = screens::ShownWidgets(*screen.canvas, {});
-    bool notice = false;
-    for (const screens::ShownWidget& w : shown) notice = notice || w.text.find("not available yet") != std::string::npos;
-    EXPECT_TRUE(notice);
+    bool says = false;
+    for (const screens::ShownWidget& w : shown) says = says || w.text.find(c.says) != std::string::npos;
+    EXPECT_TRUE(says);
     // The menu beneath takes no clicks.
     EXPECT_FALSE(input->ClickShown("Quit"));
     screen.screens->Back();
