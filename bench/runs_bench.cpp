@@ -75,14 +75,14 @@ struct Captured {
 };
 
 // One reference run and what was measured of it.
-struct Road {
+struct BenchRoad {
   std::string pack, name, vehicle, program;
   Captured captured;
   std::string outcome;  // how the latest game run ended, for the label
   std::vector<double> gameMicros, defaultMicros, clippedMicros;
 };
 
-std::vector<Road> roads;
+std::vector<BenchRoad> roads;
 
 void AddTriangles(Captured& captured, const Mesh& mesh, const glm::mat4& toWorld) {
   const int base = static_cast<int>(captured.vertices.size() / 3);
@@ -157,7 +157,7 @@ struct GameTiming {
 // One game run, timed; or, with `capture`, the run that records the road, the car and its path
 // (its time is not kept: reading the scene's colliders in the middle of a step is work no real
 // run does).
-GameTiming TimedGameRun(Road& road, bool capture) {
+GameTiming TimedGameRun(BenchRoad& road, bool capture) {
   RunOptions options;
   options.pack = road.pack;
   options.road = road.name;
@@ -288,7 +288,7 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-void GameRun(benchmark::State& state, Road* road) {
+void GameRun(benchmark::State& state, BenchRoad* road) {
   if (road->captured.path.empty()) static_cast<void>(TimedGameRun(*road, true));
   for (auto _ : state) {
     const GameTiming timing = TimedGameRun(*road, false);
@@ -306,7 +306,7 @@ void GameRun(benchmark::State& state, Road* road) {
   state.counters["triangles"] = static_cast<double>(road->captured.indices.size() / 3);
 }
 
-void RawBullet(benchmark::State& state, Road* road, bool clipped) {
+void RawBullet(benchmark::State& state, BenchRoad* road, bool clipped) {
   const Captured& captured = road->captured;
   if (captured.path.empty()) {
     state.SkipWithError("GameRun of this road must run first: it records the road and the car's path");
@@ -331,7 +331,7 @@ void RawBullet(benchmark::State& state, Road* road, bool clipped) {
   state.counters["box_touching"] = static_cast<double>(touching) / static_cast<double>(captured.path.size());
 }
 
-std::string BenchName(const Road& road) {
+std::string BenchName(const BenchRoad& road) {
   std::string name = road.pack + "/" + road.name;
   std::replace(name.begin(), name.end(), ' ', '_');
   return name;
@@ -351,7 +351,7 @@ int main(int argc, char** argv) {
     for (const RoadContent& road : pack.roads)
       roads.push_back({pack.objectName, road.name, road.reference.vehicle, road.reference.program, {}, {}, {}, {}, {}});
   // Registered road by road: the game run records what the raw ones replay.
-  for (Road& road : roads) {
+  for (BenchRoad& road : roads) {
     const std::string name = BenchName(road);
     benchmark::RegisterBenchmark(("GameRun/" + name).c_str(), GameRun, &road)
         ->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
@@ -366,7 +366,7 @@ int main(int argc, char** argv) {
   std::vector<double> ratios, gameSteps, defaultSteps;
   std::printf("\n%-6s %-20s %6s %11s %11s %11s %7s\n", "pack", "road", "steps", "game us", "raw us",
               "clipped us", "ratio");
-  for (const Road& road : roads) {
+  for (const BenchRoad& road : roads) {
     if (road.gameMicros.empty() || road.defaultMicros.empty()) continue;
     const double game = Median(road.gameMicros), raw = Median(road.defaultMicros);
     ratios.push_back(game / raw);
