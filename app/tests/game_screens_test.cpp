@@ -133,11 +133,12 @@ TEST_F(GameScreens, ScriptLineThatCannotBeCarriedOutEndsTheGameNamingIt) {
     SCOPED_TRACE(c.script);
     const test::Outcome o = Game(c.script);
     EXPECT_EQ(o.exitCode, 1);
-    // One line says what went wrong (the display may add warnings of its own before it).
+    // One line says what went wrong (the display may add warnings of its own before it, and the
+    // developer log its info lines).
     std::vector<std::string> lines;
     std::istringstream in(o.err);
     for (std::string line; std::getline(in, line);)
-      if (line.find("warning:") == std::string::npos) lines.push_back(line);
+      if (line.find("warning:") == std::string::npos && line.rfind("Info: ", 0) != 0) lines.push_back(line);
     ASSERT_EQ(lines.size(), 1u) << o.err;
     EXPECT_EQ(lines[0].rfind("voltrix: ", 0), 0u) << o.err;
     for (const std::string& part : c.says) EXPECT_NE(lines[0].find(part), std::string::npos) << o.err;
