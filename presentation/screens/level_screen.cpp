@@ -37,6 +37,7 @@
 #include "runs/car_code.h"
 #include "runs/program_line.h"
 #include "runs/program_setup.h"
+#include "runs/run_composition.h"
 #include "runs/solution_selection.h"
 #include "runs/game_tracker.h"
 #include "simulation/scene_creator.h"
@@ -140,35 +141,17 @@ void LevelCameras(MainSceneBuild& b) {
   cameraObject->transform().SetPosition(-CamMoveToFit::kStartDistance * framing->transform().Forward());
 }
 
-void Runner(MainSceneBuild& b) {
-  b.runnerObject = GameObject::Create("CarCode");
-  b.runnerObject->tag = "CarCode";
-  b.runnerObject->SetActive(false);
-  b.code = b.runnerObject->AddComponent<CarCode>();
-  ApplyProgramContent(*b.code, b.content.programs);
+void Runner(MainSceneBuild& b, const ContentRun& run, const MaterialPtr& paint) {
+  b.runnerObject = run.run.runnerObject;
+  b.code = run.run.code;
   b.screen.runner = b.code;
-  b.screen.creator = GameObject::Create("SceneCreator")->AddComponent<SceneCreator>();
-  // One paint for every model: the colour the player picks repaints them all, run cars included.
-  MaterialPtr paint = Material::Create("lit");
-  paint->name = "VehiclePaint";
-  b.screen.templateCar = BuildVehicleTemplate(b.content.vehicles, nullptr, paint, RunnerLamps(*b.code));
-  b.catalogue = b.screen.templateCar->GetComponent<VehicleController2>();
+  b.screen.creator = run.run.creator;
+  b.screen.templateCar = run.templateCar;
+  b.catalogue = run.catalogue;
   b.catalogue->selectedVehicle = StartingVehicle(b.content);
 
-  GameTracker* tracker = GameObject::Create("GameTracker")->AddComponent<GameTracker>();
-  tracker->carCode = b.code;
-  tracker->trackBuilder = b.screen.level.builder;
-  tracker->sceneCreator = b.screen.creator;
-  tracker->stillFailTime = kStillFailTime;
-  tracker->failedMessageTime = kFailedMessageTime;
-  tracker->vehicleController = b.catalogue;
+  GameTracker* tracker = run.run.tracker;
   tracker->camFollow = b.screen.runCamera;
-  tracker->finishZoneColors = {{0.9f, 0.2f, 0.2f, 0.5f}, {0.9f, 0.5f, 0.2f, 0.5f}, {0.9f, 0.8f, 0.2f, 0.5f},
-                               {0.6f, 0.9f, 0.2f, 0.5f}, {0.2f, 0.9f, 0.3f, 0.5f}, {0.3f, 0.6f, 0.9f, 0.5f}};
-  if (const auto zone = b.screen.level.materials.find("zone"); zone != b.screen.level.materials.end())
-    tracker->finishZoneMat = zone->second;
-  for (const Handle<LevelPack>& each : b.screen.level.builder->levelPacks)
-    if (each && each->vehicleReward != -1) tracker->packUnlocks.push_back(each);
   // The award dings and the win and new-car clips; the content ships no sounds of its own.
   tracker->completeSound = GameObject::Create("AwardDing", &tracker->transform())->AddComponent<AudioSource>();
   tracker->winLoseSounds = GameObject::Create("WinSounds", &tracker->transform())->AddComponent<AudioSource>();
@@ -193,21 +176,10 @@ void Runner(MainSceneBuild& b) {
   selector->scanSpeed = 2.5f;
   selector->vehicleSelectOrder = VehicleSelectOrder(*b.catalogue, NewPlayerVehicle(b.content));
   b.screen.selector = selector;
-  b.code->loadedVehicle = b.catalogue->selectedVehicle;
-
-  b.code->sceneCreator = b.screen.creator;
-  b.code->gameTracker = tracker;
-  b.code->vehicle = b.screen.templateCar;
-  // Its engine and tyres fall silent when a run ends and the runner is switched off.
-  ListenToRunner(*b.screen.templateCar, *b.code);
+  ChooseVehicle(run.run, *b.catalogue, b.catalogue->selectedVehicle);
   b.code->camFollow = b.screen.runCamera;
-  b.code->trackBuilder = b.screen.level.builder;
   b.code->levelCam = b.levelCam;
   b.code->vehicleSelector = selector;
-  // The parts that step with the run register with the runner; every car gets what the
-  // content gives all cars.
-  LinkPartsToRunner(b.screen.level, *b.runnerObject);
-  DecorateCarTemplate(*b.screen.templateCar, {&b.content, &b.screen.level});
   b.panels = GameObject::Create("EditorPanels")->AddComponent<EditorPanels>();
   b.panels->runner = b.code;
 
@@ -438,8 +410,14 @@ void Solutions(MainSceneBuild& b) {
 }  // namespace
 
 void ComposeRun(MainSceneBuild& b) {
+  // One paint for every model: the colour the player picks repaints them all, run cars included.
+  MaterialPtr paint = Material::Create("lit");
+  paint->name = "VehiclePaint";
+  // The road catalogue, the runner, the judge and the car template, composed as every run is.
+  const ContentRun run = ComposeContentRun(b.content, RunViews::LevelScreen, paint);
+  b.screen.level = run.level;
   LevelCameras(b);
-  Runner(b);
+  Runner(b, run, paint);
 }
 
 void AddLevelLabels(MainSceneBuild& b) {

@@ -95,10 +95,7 @@ void Open(GameScreen& screen) {
 }
 
 void BuildMainScene(const GameContent& content, const MainSceneOptions& options) {
-  // Moving and special parts get their behaviours as the level screen is composed.
-  RegisterMechanismParts();
   MainSceneBuild b(content);
-  b.screen.level = ComposeLevelScreen(content);
   ComposeRun(b);
   Canvas(b);
   ComposeDeviceParts(b);
