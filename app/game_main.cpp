@@ -55,6 +55,9 @@ struct GameArguments {
   std::string content;
   std::string prefs;
   std::string script;
+  bool editor = false;
+  std::string pack;
+  std::string road;
 };
 
 // The interface layer's GL side: Dear ImGui's renderer, fed with the widgets' draw lists.
@@ -245,6 +248,7 @@ class Input {
     if (TextInput* field = widgets->FocusedField(); field && field->HandleEvent(event)) return;
     if (event.key.repeat) return;
     const SDL_Keycode sym = event.key.keysym.sym;
+    if (screens::EditorKeyDown(SDL_GetKeyName(sym), (event.key.keysym.mod & KMOD_CTRL) != 0)) return;
     if (sym == SDLK_ESCAPE) {
       if (screens::Screens* navigator = screens::FindGameScreen().screens) navigator->Back();
       return;
@@ -342,14 +346,39 @@ int main(int argc, char** argv) {
   cli.add_option("--content", args.content, "content folder (the shipped content by default)");
   cli.add_option("--prefs", args.prefs, "preference store file instead of the player's own");
   cli.add_option("--script", args.script, "file of timed clicks, keys and screenshots to play");
+  cli.add_flag("--editor", args.editor, "open the road editor instead of the game");
+  cli.add_option("--pack", args.pack, "with --editor: the pack (object name, shown name or number from 0)");
+  cli.add_option("--road", args.road, "with --editor: the road (name or number from 0; a new name adds a road)");
   if (const int code = Parse(cli, argc, argv); code >= 0) return code;
+  if (!args.editor && (!args.pack.empty() || !args.road.empty()))
+  {
+    std::fprintf(stderr, "voltrix: --pack and --road choose the road to edit: they need --editor\n");
+    return kBadArguments;
+  }
 
   // Everything the game reads is checked before anything is shown: a broken file names itself
   // and the game does not start half-loaded.
-  const GameContentRead read = args.content.empty() ? LoadGameContent() : LoadGameContent(args.content);
+  GameContentRead read = args.content.empty() ? LoadGameContent() : LoadGameContent(args.content);
   if (!read.content) {
     std::fprintf(stderr, "voltrix: %s\n", read.error.c_str());
     return kFailed;
+  }
+  std::optional<screens::EditorStart> editor;
+  if (args.editor) {
+    editor = screens::EditorStart{args.pack, args.road, args.content.empty() ? ContentFolder() : std::filesystem::path(args.content)};
+    const screens::EditorChoice choice = screens::ChooseEditorRoad(*read.content, *editor);
+    if (!choice.error.empty()) {
+      std::fprintf(stderr, "voltrix: %s\n", choice.error.c_str());
+      return kBadArguments;
+    }
+    if (choice.newRoad) {
+      // A new road starts as a copy of the pack's first, under its own name, for the designer
+      // to reshape; it joins its pack file on the first save.
+      PackContent& pack = read.content->packs[static_cast<std::size_t>(choice.pack)];
+      RoadContent road = pack.roads.front();
+      road.name = args.road;
+      pack.roads.push_back(std::move(road));
+    }
   }
   std::vector<ScriptEvent> script;
   if (!args.script.empty()) {
@@ -405,6 +434,7 @@ int main(int argc, char** argv) {
 
     screens::MainSceneOptions sceneOptions;
     sceneOptions.quit = [&window] { window.RequestQuit(); };
+    sceneOptions.editor = editor;
     screens::RegisterMainScene(*read.content, sceneOptions);
     SceneManager::LoadMain(screens::kMainScene);
     Input input(window);

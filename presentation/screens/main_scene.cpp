@@ -132,6 +132,7 @@ void BuildMainScene(const GameContent& content, const MainSceneOptions& options)
   screens.Add(std::make_unique<OptionsScreen>());
   screens.Add(std::make_unique<DailyScreen>());
   screens.Add(std::make_unique<VersusScreen>());
+  if (options.editor) screens.Add(std::make_unique<EditorScreen>(*options.editor));
   screens.Add(std::make_unique<MessageScreen>());
   for (const auto& each : screens.All()) each->Build(b);
   for (const auto& each : screens.All()) each->Connect(b);
@@ -163,7 +164,11 @@ void BuildMainScene(const GameContent& content, const MainSceneOptions& options)
   Open(b.screen);
   // Every start shows the main menu over the road last played.
   b.editorRoot->gameObject().SetActive(false);
-  if (auto* menu = dynamic_cast<MainMenuScreen*>(screens.Find("main-menu"))) menu->ShowAtStart();
+  if (options.editor) {
+    screens.Open("editor");
+  } else if (auto* menu = dynamic_cast<MainMenuScreen*>(screens.Find("main-menu"))) {
+    menu->ShowAtStart();
+  }
 }
 
 }  // namespace

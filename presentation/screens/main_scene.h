@@ -10,11 +10,13 @@
 // tests drive it through its buttons exactly as a player does.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "content/content_loader.h"
 #include "levels/level_content.h"
 #include "platform/widgets/rect_transform.h"
+#include "presentation/screens/editor_screen.h"
 #include "presentation/screens/ui.h"
 
 namespace voltrix {
@@ -57,6 +59,8 @@ struct GameScreen {
 struct MainSceneOptions {
   /// Asked when the player quits from the main menu.
   std::function<void()> quit;
+  /// Opens the road editor on this road instead of the main menu.
+  std::optional<EditorStart> editor;
 };
 
 /// Registers the main scene's builder under `kMainScene`, composing from its own copy of
