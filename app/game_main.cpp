@@ -434,8 +434,7 @@ int main(int argc, char** argv) {
 
     screens::MainSceneOptions sceneOptions;
     sceneOptions.quit = [&window] { window.RequestQuit(); };
-    sceneOptions.editor = editor;
-    screens::RegisterMainScene(*read.content, sceneOptions);
+    screens::RegisterMainScene(*read.content, sceneOptions, editor);
     SceneManager::LoadMain(screens::kMainScene);
     Input input(window);
     window.SetEventListener([&input](const SDL_Event& event) { input.OnEvent(event); });

@@ -428,7 +428,7 @@ void EditorScreen::Build(MainSceneBuild& b) {
   GameObject* side = b.ui.Box("RoadPanel", p, {10, 170}, {400, 500}, kPanel, 10);
   Transform* r = &side->transform();
   s->title = b.ui.Label("RoadTitle", r, {12, 462}, {376, 30}, "", 16, kGold);
-  s->palette = b.ui.Label("PiecePalette", r, {12, 432}, {376, 24}, "", 12, kMuted);
+  s->palette = b.ui.Label("PiecePalette", r, {12, 432}, {376, 24}, "", 10, kMuted);
   struct Step {
     const char* name;
     const char* caption;

@@ -110,7 +110,8 @@ void Open(GameScreen& screen) {
   screen.menu->HideDisplayModel();
 }
 
-void BuildMainScene(const GameContent& content, const MainSceneOptions& options) {
+void BuildMainScene(const GameContent& content, const MainSceneOptions& options,
+                    const std::optional<EditorStart>& editor) {
   KeepMusicSlot();
   // Moving and special parts get their behaviours as the level screen is composed.
   RegisterMechanismParts();
@@ -132,7 +133,7 @@ void BuildMainScene(const GameContent& content, const MainSceneOptions& options)
   screens.Add(std::make_unique<OptionsScreen>());
   screens.Add(std::make_unique<DailyScreen>());
   screens.Add(std::make_unique<VersusScreen>());
-  if (options.editor) screens.Add(std::make_unique<EditorScreen>(*options.editor));
+  if (editor) screens.Add(std::make_unique<EditorScreen>(*editor));
   screens.Add(std::make_unique<MessageScreen>());
   for (const auto& each : screens.All()) each->Build(b);
   for (const auto& each : screens.All()) each->Connect(b);
@@ -164,7 +165,7 @@ void BuildMainScene(const GameContent& content, const MainSceneOptions& options)
   Open(b.screen);
   // Every start shows the main menu over the road last played.
   b.editorRoot->gameObject().SetActive(false);
-  if (options.editor) {
+  if (editor) {
     screens.Open("editor");
   } else if (auto* menu = dynamic_cast<MainMenuScreen*>(screens.Find("main-menu"))) {
     menu->ShowAtStart();
@@ -182,9 +183,11 @@ Transform* MainSceneBuild::Pinned(Transform* parent, glm::vec2 anchor) {
   return &o->transform();
 }
 
-void RegisterMainScene(const GameContent& content, MainSceneOptions options) {
+void RegisterMainScene(const GameContent& content, MainSceneOptions options, std::optional<EditorStart> editor) {
   auto kept = std::make_shared<const GameContent>(content);
-  SceneManager::Register(kMainScene, [kept, options = std::move(options)](Scene&) { BuildMainScene(*kept, options); });
+  SceneManager::Register(kMainScene, [kept, options = std::move(options), editor = std::move(editor)](Scene&) {
+    BuildMainScene(*kept, options, editor);
+  });
 }
 
 void ReloadGame() { SceneManager::ReloadMain(); }

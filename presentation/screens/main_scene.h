@@ -59,13 +59,13 @@ struct GameScreen {
 struct MainSceneOptions {
   /// Asked when the player quits from the main menu.
   std::function<void()> quit;
-  /// Opens the road editor on this road instead of the main menu.
-  std::optional<EditorStart> editor;
 };
 
 /// Registers the main scene's builder under `kMainScene`, composing from its own copy of
 /// `content`. Load it with `SceneManager::LoadMain(kMainScene)`.
-void RegisterMainScene(const GameContent& content, MainSceneOptions options = {});
+/// With `editor`, the scene opens the road editor on that road instead of the main menu.
+void RegisterMainScene(const GameContent& content, MainSceneOptions options = {},
+                       std::optional<EditorStart> editor = std::nullopt);
 
 /// Loads the main scene again from scratch at the end of this frame: every screen and component
 /// starts again; the music player's slot survives.
