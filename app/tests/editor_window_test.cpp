@@ -124,13 +124,13 @@ TEST_F(EditorWindow, RoadSavedUnchangedReadsAsItDidAndANewRoadJoinsItsPack) {
                                              static_cast<int>(before.content->pieces.size()));
 }
 
-TEST_F(EditorWindow, CheckRunsTheReferenceSolutionOnTheRoadAsEdited) {
+TEST_F(EditorWindow, CheckAndTestDriveRunTheReferenceSolutionOnTheRoadAsEdited) {
   if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
   // The reference finishes this road in 5.88 s; two steps down put the time goal under that.
   const std::string untouched = ReadAll(content / "packs" / "01_pack1.json");
   const Outcome o = Edit("120 press checkButton\n121 dump " + Path("sound.json") +
                          "\n122 press goalTimeDownButton\n124 press goalTimeDownButton\n126 press checkButton\n127 dump " +
-                         Path("strict.json") + "\n");
+                         Path("strict.json") + "\n128 press testDriveButton\n129 dump " + Path("drive.json") + "\n");
   ASSERT_EQ(o.exitCode, 0) << o.err;
   EXPECT_NE(Shown(Path("sound.json"), "EditorStatus").find("Check passed"), std::string::npos)
       << Shown(Path("sound.json"), "EditorStatus");
@@ -138,6 +138,8 @@ TEST_F(EditorWindow, CheckRunsTheReferenceSolutionOnTheRoadAsEdited) {
   EXPECT_NE(Shown(Path("strict.json"), "EditorStatus").find("Check FAILED: the reference solution earns 2 of 3"),
             std::string::npos)
       << Shown(Path("strict.json"), "EditorStatus");
+  // The drive is judged as a run: it still completes, whatever the goals say.
+  EXPECT_EQ(Shown(Path("drive.json"), "EditorStatus"), "Test drive: complete in 5.88s [off]");
   EXPECT_EQ(ReadAll(content / "packs" / "01_pack1.json"), untouched) << "a check saves nothing";
 }
 
