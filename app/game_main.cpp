@@ -61,6 +61,9 @@ struct GameArguments {
   std::string content;
   std::string prefs;
   std::string script;
+  bool editor = false;
+  std::string pack;
+  std::string road;
 };
 
 // The interface layer's GL side: Dear ImGui's renderer, fed with the widgets' draw lists.
@@ -251,6 +254,7 @@ class Input {
     if (TextInput* field = widgets->FocusedField(); field && field->HandleEvent(event)) return;
     if (event.key.repeat) return;
     const SDL_Keycode sym = event.key.keysym.sym;
+    if (screens::EditorKeyDown(SDL_GetKeyName(sym), (event.key.keysym.mod & KMOD_CTRL) != 0)) return;
     if (sym == SDLK_ESCAPE) {
       if (screens::Screens* navigator = screens::FindGameScreen().screens) navigator->Back();
       return;
@@ -354,7 +358,14 @@ int main(int argc, char** argv) {
   int deliverReminder = -1;
   cli.add_option("--deliver-reminder", deliverReminder, "show the reminder of this type now and quit (its timer's work)")
       ->check(CLI::Range(0, 1000));
+  cli.add_flag("--editor", args.editor, "open the road editor instead of the game");
+  cli.add_option("--pack", args.pack, "with --editor: the pack (object name, shown name or number from 0)");
+  cli.add_option("--road", args.road, "with --editor: the road (name or number from 0; a new name adds a road)");
   if (const int code = Parse(cli, argc, argv); code >= 0) return code;
+  if (!args.editor && (!args.pack.empty() || !args.road.empty())) {
+    std::fprintf(stderr, "voltrix: --pack and --road choose the road to edit: they need --editor\n");
+    return kBadArguments;
+  }
   std::optional<std::chrono::system_clock::time_point> startClock;
   if (!now.empty() && !(startClock = ParseLocalTime(now))) {
     std::fprintf(stderr, "voltrix: --now: \"%s\" is not a local time (YYYY-MM-DD HH:MM:SS)\n", now.c_str());
@@ -380,10 +391,27 @@ int main(int argc, char** argv) {
 
   // Everything the game reads is checked before anything is shown: a broken file names itself
   // and the game does not start half-loaded.
-  const GameContentRead read = args.content.empty() ? LoadGameContent() : LoadGameContent(args.content);
+  GameContentRead read = args.content.empty() ? LoadGameContent() : LoadGameContent(args.content);
   if (!read.content) {
     std::fprintf(stderr, "voltrix: %s\n", read.error.c_str());
     return kFailed;
+  }
+  std::optional<screens::EditorStart> editor;
+  if (args.editor) {
+    editor = screens::EditorStart{args.pack, args.road, args.content.empty() ? ContentFolder() : std::filesystem::path(args.content)};
+    const screens::EditorChoice choice = screens::ChooseEditorRoad(*read.content, *editor);
+    if (!choice.error.empty()) {
+      std::fprintf(stderr, "voltrix: %s\n", choice.error.c_str());
+      return kBadArguments;
+    }
+    if (choice.newRoad) {
+      // A new road starts as a copy of the pack's first, under its own name, for the designer
+      // to reshape; it joins its pack file on the first save.
+      PackContent& pack = read.content->packs[static_cast<std::size_t>(choice.pack)];
+      RoadContent road = pack.roads.front();
+      road.name = args.road;
+      pack.roads.push_back(std::move(road));
+    }
   }
   std::vector<ScriptEvent> script;
   if (!args.script.empty()) {
@@ -446,7 +474,7 @@ int main(int argc, char** argv) {
 
     screens::MainSceneOptions sceneOptions;
     sceneOptions.quit = [&window] { window.RequestQuit(); };
-    screens::RegisterMainScene(*read.content, sceneOptions);
+    screens::RegisterMainScene(*read.content, sceneOptions, editor);
     SceneManager::LoadMain(screens::kMainScene);
     Input input(window);
     window.SetEventListener([&input](const SDL_Event& event) { input.OnEvent(event); });

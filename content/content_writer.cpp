@@ -114,4 +114,42 @@ std::vector<std::string> ResaveGameContent(const std::filesystem::path& folder) 
   return {};
 }
 
+std::string SavePack(const std::filesystem::path& folder, const GameContent& content, std::size_t packIndex) {
+  if (packIndex >= content.packs.size()) return "there is no pack " + std::to_string(packIndex) + " to save";
+  const std::filesystem::path packsFolder = folder / "packs";
+  std::error_code problem;
+  std::vector<std::filesystem::path> packFiles;
+  for (const auto& entry : std::filesystem::directory_iterator(packsFolder, problem))
+    if (entry.path().extension() == ".json") packFiles.push_back(entry.path());
+  if (problem) return packsFolder.string() + ": cannot be read (" + problem.message() + ")";
+  std::sort(packFiles.begin(), packFiles.end());
+  if (packFiles.size() != content.packs.size())
+    return packsFolder.string() + ": holds " + std::to_string(packFiles.size()) + " packs, not the " +
+           std::to_string(content.packs.size()) + " being edited";
+
+  LevelTexts texts;
+  std::string* shared[] = {&texts.pieces, &texts.accessories, &texts.goals};
+  const char* sharedNames[] = {"pieces.json", "accessories.json", "goals.json"};
+  for (int i = 0; i < 3; ++i) {
+    const ContentFileRead read = ReadContentFile(folder / sharedNames[i]);
+    if (!read.ok) return read.error;
+    *shared[i] = read.text;
+  }
+  const std::string text = WriteContentJson(PackJson(content.packs[packIndex], content));
+  for (std::size_t i = 0; i < packFiles.size(); ++i) {
+    if (i == packIndex) {
+      texts.packs.emplace_back(packFiles[i].filename().string(), text);
+      continue;
+    }
+    const ContentFileRead read = ReadContentFile(packFiles[i]);
+    if (!read.ok) return read.error;
+    texts.packs.emplace_back(packFiles[i].filename().string(), read.text);
+  }
+  const GameContentRead check = ParseLevelContent(texts, content.programs, content.vehicles);
+  if (!check.content) return "not saved: " + check.error;
+  if (check.content->packs[packIndex] != content.packs[packIndex])
+    return "not saved: " + packFiles[packIndex].string() + " would read back differently";
+  return WriteWhole(packFiles[packIndex], text);
+}
+
 }  // namespace voltrix

@@ -25,4 +25,12 @@ nlohmann::ordered_json PackJson(const PackContent& pack, const GameContent& cont
 /// renamed). The problems, one line each; empty when every file was written.
 [[nodiscard]] std::vector<std::string> ResaveGameContent(const std::filesystem::path& folder);
 
+/// Writes pack `packIndex` of `content` into its file of `folder` (the pack files in file-name
+/// order, as the loader reads them). The new text is read back with the folder's other level
+/// files before anything is replaced: a pack that would not load, or would load as anything but
+/// what is saved, leaves the file as it was. The sentence saying why nothing was written, or
+/// empty.
+[[nodiscard]] std::string SavePack(const std::filesystem::path& folder, const GameContent& content,
+                                   std::size_t packIndex);
+
 }  // namespace voltrix

@@ -87,13 +87,21 @@ bool RoadEditor::Editable() const { return ready && road.Get() && trackBuilder.G
 
 RoadEditor::Snapshot RoadEditor::Take() const {
   const Road* r = road.Get();
-  return {r->pieces, r->accessories, currentEditIndex};
+  return {r->pieces,           r->accessories,      r->levelGoal,
+          r->goalTime,         r->goalCommands,     r->forceVehicleType,
+          r->challengeTimerExtension, reference,    currentEditIndex};
 }
 
 void RoadEditor::Restore(const Snapshot& snapshot) {
   Road* r = road.Get();
   r->pieces = snapshot.pieces;
   r->accessories = snapshot.accessories;
+  r->levelGoal = snapshot.levelGoal;
+  r->goalTime = snapshot.goalTime;
+  r->goalCommands = snapshot.goalCommands;
+  r->forceVehicleType = snapshot.forceVehicleType;
+  r->challengeTimerExtension = snapshot.challengeTimerExtension;
+  reference = snapshot.reference;
   currentEditIndex = snapshot.index;
   Rebuild();
   PlaceCursor();
@@ -169,6 +177,15 @@ void RoadEditor::DeleteSection() {
     r->accessories.erase(r->accessories.begin() + currentEditIndex);
   }
   if (currentEditIndex > 0) --currentEditIndex;
+  Rebuild();
+  PlaceCursor();
+  ShowEndPos();
+}
+
+void RoadEditor::EditFields(const std::function<void(Road&, ReferenceSolutionContent&)>& change) {
+  if (!Editable()) return;
+  BeginEdit();
+  change(*road.Get(), reference);
   Rebuild();
   PlaceCursor();
   ShowEndPos();

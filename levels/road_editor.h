@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/content_loader.h"
 #include "effects/cam_follow.h"
 #include "levels/level_catalogue.h"
 #include "levels/track_builder.h"
@@ -53,6 +54,9 @@ class RoadEditor final : public Component {
   /// Whether a key (SDL name: "Return", "Right Shift", "Up", ...) went down this frame; the
   /// window's keyboard by default, a script in tests.
   std::function<bool(std::string_view)> keyWentDown;
+  /// The road's reference solution: edited, undone and redone with the road, whose object does
+  /// not carry it.
+  ReferenceSolutionContent reference;
 
   void Start() override;
   /// The developer keys, once per frame; the first key pressed in the frame acts.
@@ -70,6 +74,10 @@ class RoadEditor final : public Component {
   void DeleteSection();
   /// Puts `endCursor` where the next piece would attach to the current one.
   void ShowEndPos();
+
+  /// Changes the road's goal fields or its reference solution as one edit (undone as one);
+  /// the road is rebuilt, as a goal kind may change what is built.
+  void EditFields(const std::function<void(Road&, ReferenceSolutionContent&)>& change);
 
   /// Goes back to before the last edit (and cursor move that came with it); false if none.
   bool Undo();
@@ -89,6 +97,12 @@ class RoadEditor final : public Component {
   struct Snapshot {
     std::vector<int> pieces;
     std::vector<int> accessories;
+    int levelGoal = 0;
+    float goalTime = 0.0f;
+    float goalCommands = 0.0f;
+    int forceVehicleType = -1;
+    int challengeTimerExtension = 0;
+    ReferenceSolutionContent reference;
     int index = 0;
   };
   Routine SetUp();

@@ -181,5 +181,43 @@ TEST_F(ContentFolderCopy, CheckNamesEveryBrokenPackAndResaveWritesNothingOfABrok
   EXPECT_EQ(ReadText(folder / "packs" / "02_pack2.json"), untouched);
 }
 
+TEST_F(ContentFolderCopy, SavePackWritesOnlyItsFileAndReadsBackWhatWasSaved) {
+  const GameContentRead before = LoadGameContent(folder);
+  ASSERT_TRUE(before.content);
+  GameContent edited = *before.content;
+  const std::string untouched = ReadText(folder / "packs" / "01_pack1.json");
+  // Saved unchanged, the pack loads equal.
+  EXPECT_EQ(SavePack(folder, edited, 1), "");
+  {
+    const GameContentRead after = LoadGameContent(folder);
+    ASSERT_TRUE(after.content) << after.error;
+    EXPECT_TRUE(after.content->packs == before.content->packs);
+  }
+  // An edited road and a road added at the end of the pack.
+  RoadContent& road = edited.packs[1].roads[0];
+  road.pieces.push_back(2);
+  road.accessories.resize(road.pieces.size(), -1);
+  road.goalTime = 12.5f;
+  RoadContent added = road;
+  added.name = "Brand New Road";
+  edited.packs[1].roads.push_back(added);
+  EXPECT_EQ(SavePack(folder, edited, 1), "");
+  const GameContentRead after = LoadGameContent(folder);
+  ASSERT_TRUE(after.content) << after.error;
+  EXPECT_TRUE(after.content->packs[1] == edited.packs[1]);
+  EXPECT_TRUE(after.content->packs[0] == before.content->packs[0]);
+  EXPECT_EQ(ReadText(folder / "packs" / "01_pack1.json"), untouched);
+
+  // A road that would not load is refused and its file stays as it was.
+  const std::string saved = ReadText(folder / "packs" / "02_pack2.json");
+  GameContent broken = edited;
+  broken.packs[1].roads[0].pieces.clear();
+  broken.packs[1].roads[0].accessories.clear();
+  const std::string refused = SavePack(folder, broken, 1);
+  EXPECT_NE(refused.find("not saved"), std::string::npos) << refused;
+  EXPECT_EQ(ReadText(folder / "packs" / "02_pack2.json"), saved);
+  EXPECT_NE(SavePack(folder, edited, 9), "");
+}
+
 }  // namespace
 }  // namespace voltrix

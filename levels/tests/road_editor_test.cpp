@@ -235,5 +235,30 @@ TEST_F(RoadEditorTest, GroupButtonsSetTheKindAndRefuseOneTheCatalogueLacks) {
   EXPECT_EQ(editor->CurrentPieceName(), "Piece3");
 }
 
+TEST_F(RoadEditorTest, GoalFieldsAndTheReferenceUndoWithThePieces) {
+  WaitUntilReady();
+  editor->reference.program = "0,1,2,0:";
+  Press({"Up"});
+  editor->EditFields([](Road& road, ReferenceSolutionContent& reference) {
+    road.goalTime = 9.5f;
+    road.levelGoal = 1;
+    road.forceVehicleType = 2;
+    reference.program = "0,1,3,0:";
+    reference.vehicleIndex = 4;
+  });
+  EXPECT_EQ(editor->road->goalTime, 9.5f);
+  ASSERT_TRUE(editor->Undo());
+  EXPECT_EQ(editor->road->goalTime, 0.0f);
+  EXPECT_EQ(editor->road->levelGoal, 0);
+  EXPECT_EQ(editor->road->forceVehicleType, -1);
+  EXPECT_EQ(editor->reference.program, "0,1,2,0:");
+  EXPECT_EQ(editor->reference.vehicleIndex, 0);
+  EXPECT_EQ(Pieces(), (std::vector<int>{1, 1, 2})) << "the piece edit before stays";
+  ASSERT_TRUE(editor->Redo());
+  EXPECT_EQ(editor->road->levelGoal, 1);
+  EXPECT_EQ(editor->reference.program, "0,1,3,0:");
+  EXPECT_EQ(editor->reference.vehicleIndex, 4);
+}
+
 }  // namespace
 }  // namespace voltrix

@@ -94,7 +94,8 @@ void Open(GameScreen& screen) {
   screen.menu->HideDisplayModel();
 }
 
-void BuildMainScene(const GameContent& content, const MainSceneOptions& options) {
+void BuildMainScene(const GameContent& content, const MainSceneOptions& options,
+                    const std::optional<EditorStart>& editor) {
   MainSceneBuild b(content);
   ComposeRun(b);
   Canvas(b);
@@ -113,6 +114,7 @@ void BuildMainScene(const GameContent& content, const MainSceneOptions& options)
   screens.Add(std::make_unique<OptionsScreen>());
   screens.Add(std::make_unique<DailyScreen>());
   screens.Add(std::make_unique<VersusScreen>());
+  if (editor) screens.Add(std::make_unique<EditorScreen>(*editor));
   screens.Add(std::make_unique<MessageScreen>());
   screens.Add(std::make_unique<AdvertScreen>());
   for (const auto& each : screens.All()) each->Build(b);
@@ -139,7 +141,11 @@ void BuildMainScene(const GameContent& content, const MainSceneOptions& options)
   Open(b.screen);
   // Every start shows the main menu over the road last played.
   b.editorRoot->gameObject().SetActive(false);
-  if (auto* menu = dynamic_cast<MainMenuScreen*>(screens.Find("main-menu"))) menu->ShowAtStart();
+  if (editor) {
+    screens.Open("editor");
+  } else if (auto* menu = dynamic_cast<MainMenuScreen*>(screens.Find("main-menu"))) {
+    menu->ShowAtStart();
+  }
 }
 
 }  // namespace
@@ -153,9 +159,11 @@ Transform* MainSceneBuild::Pinned(Transform* parent, glm::vec2 anchor) {
   return &o->transform();
 }
 
-void RegisterMainScene(const GameContent& content, MainSceneOptions options) {
+void RegisterMainScene(const GameContent& content, MainSceneOptions options, std::optional<EditorStart> editor) {
   auto kept = std::make_shared<const GameContent>(content);
-  SceneManager::Register(kMainScene, [kept, options = std::move(options)](Scene&) { BuildMainScene(*kept, options); });
+  SceneManager::Register(kMainScene, [kept, options = std::move(options), editor = std::move(editor)](Scene&) {
+    BuildMainScene(*kept, options, editor);
+  });
 }
 
 void ReloadGame() { SceneManager::ReloadMain(); }

@@ -10,11 +10,13 @@
 // tests drive it through its buttons exactly as a player does.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "content/content_loader.h"
 #include "levels/level_content.h"
 #include "platform/widgets/rect_transform.h"
+#include "presentation/screens/editor_screen.h"
 #include "presentation/screens/ui.h"
 
 namespace voltrix {
@@ -61,7 +63,9 @@ struct MainSceneOptions {
 
 /// Registers the main scene's builder under `kMainScene`, composing from its own copy of
 /// `content`. Load it with `SceneManager::LoadMain(kMainScene)`.
-void RegisterMainScene(const GameContent& content, MainSceneOptions options = {});
+/// With `editor`, the scene opens the road editor on that road instead of the main menu.
+void RegisterMainScene(const GameContent& content, MainSceneOptions options = {},
+                       std::optional<EditorStart> editor = std::nullopt);
 
 /// Loads the main scene again from scratch at the end of this frame: every screen and component
 /// starts again; the music player's slot survives.

@@ -1,0 +1,549 @@
+#include "presentation/screens/editor_screen.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "content/content_writer.h"
+#include "effects/cam_follow.h"
+#include "effects/framing_camera.h"
+#include "levels/level_content.h"
+#include "levels/road_editor.h"
+#include "platform/core/transform.h"
+#include "platform/mesh/mesh.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/util/log.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/text.h"
+#include "presentation/screens/main_scene_build.h"
+#include "presentation/screens/widgets.h"
+
+extern char** environ;
+
+namespace voltrix::screens {
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// A number from 0 written in full ("2", not "2x"), or -1.
+int WholeNumber(const std::string& text) {
+  if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+    return -1;
+  return std::stoi(text);
+}
+
+std::string Fixed(float value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+  return text;
+}
+
+template <class List>
+std::string NameIn(const List& list, int index, const char* none) {
+  if (index < 0 || index >= static_cast<int>(list.size())) return none;
+  return list[static_cast<std::size_t>(index)].name;
+}
+
+// `value + dir` on first..last, wrapping.
+int Ring(int value, int dir, int first, int last) {
+  const int span = last - first + 1;
+  if (span <= 0) return value;
+  int stepped = (value - first + dir) % span;
+  if (stepped < 0) stepped += span;
+  return first + stepped;
+}
+
+// The verdict of one run of `voltrix-sim run` on a saved copy of the content.
+struct RunVerdict {
+  std::string error;
+  std::string outcome;
+  std::string failure;
+  std::string time;
+  bool awards[3] = {false, false, false};
+};
+
+// The folder of the running executable, where voltrix-sim is installed beside it.
+std::filesystem::path ExecutableFolder() {
+  std::error_code problem;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", problem);
+  return problem ? std::filesystem::path() : self.parent_path();
+}
+
+// Runs the simulator on `folder` as a child process: the arguments go to it as they stand (no
+// shell reads them), its report comes back as JSON.
+RunVerdict RunInSimulator(const std::filesystem::path& folder, int pack, int road, const ReferenceSolutionContent& reference) {
+  RunVerdict verdict;
+  const std::filesystem::path sim = ExecutableFolder() / "voltrix-sim";
+  if (!std::filesystem::exists(sim)) {
+    verdict.error = "voltrix-sim is not beside the game (" + sim.string() + ")";
+    return verdict;
+  }
+  const std::filesystem::path report = folder / "run.json";
+  std::vector<std::string> args = {sim.string(), "run", "--content", folder.string(), "--pack", std::to_string(pack),
+                                   "--road", std::to_string(road), "--vehicle", std::to_string(reference.vehicleIndex),
+                                   "--program", reference.program, "--json"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, (folder / "run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, sim.c_str(), &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) {
+    verdict.error = "voltrix-sim could not be started";
+    return verdict;
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::ifstream in(report);
+  std::stringstream text;
+  text << in.rdbuf();
+  const nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);
+  if (!parsed.is_object()) {
+    std::ifstream err(folder / "run.err");
+    std::string line;
+    std::getline(err, line);
+    verdict.error = line.empty() ? "the run gave no report" : line;
+    return verdict;
+  }
+  if (const auto error = parsed.find("error");
+      error != parsed.end() && error->is_string() && !error->get<std::string>().empty()) {
+    verdict.error = error->get<std::string>();
+    return verdict;
+  }
+  // A report field of another type than expected (a null failure) reads as absent.
+  auto field = [&](const char* key) {
+    const auto found = parsed.find(key);
+    return found != parsed.end() && found->is_string() ? found->get<std::string>() : std::string();
+  };
+  auto flag = [&](const char* key) {
+    const auto awards = parsed.find("awards");
+    if (awards == parsed.end() || !awards->is_object()) return false;
+    const auto found = awards->find(key);
+    return found != awards->end() && found->is_boolean() && found->get<bool>();
+  };
+  verdict.outcome = field("outcome");
+  verdict.failure = field("failure");
+  verdict.time = field("timeText");
+  verdict.awards[0] = flag("complete");
+  verdict.awards[1] = flag("time");
+  verdict.awards[2] = flag("commands");
+  return verdict;
+}
+
+}  // namespace
+
+EditorChoice ChooseEditorRoad(const GameContent& content, const EditorStart& start) {
+  EditorChoice choice;
+  const int packs = static_cast<int>(content.packs.size());
+  if (start.pack.empty()) {
+    choice.pack = packs > 0 ? 0 : -1;
+  } else if (const int number = WholeNumber(start.pack); number >= 0) {
+    choice.pack = number < packs ? number : -1;
+  } else {
+    for (int i = 0; i < packs && choice.pack < 0; ++i) {
+      const PackContent& p = content.packs[static_cast<std::size_t>(i)];
+      if (p.objectName == start.pack || Lower(p.packName) == Lower(start.pack)) choice.pack = i;
+    }
+  }
+  if (choice.pack < 0) {
+    choice.error = "--pack " + start.pack + ": no such pack";
+    return choice;
+  }
+  const PackContent& pack = content.packs[static_cast<std::size_t>(choice.pack)];
+  const int roads = static_cast<int>(pack.roads.size());
+  if (start.road.empty()) {
+    choice.road = 0;
+  } else if (const int number = WholeNumber(start.road); number >= 0) {
+    if (number >= roads) {
+      choice.error = "--road " + start.road + ": the pack has " + std::to_string(roads) + " roads";
+      return choice;
+    }
+    choice.road = number;
+  } else {
+    for (int i = 0; i < roads && choice.road < 0; ++i)
+      if (Lower(pack.roads[static_cast<std::size_t>(i)].name) == Lower(start.road)) choice.road = i;
+    if (choice.road < 0) {
+      choice.road = roads;
+      choice.newRoad = true;
+    }
+  }
+  return choice;
+}
+
+/// The editor's state on the canvas: the content form to save into, the labels it keeps up
+/// to date, and the keys that went down this frame.
+class EditorSession final : public Component {
+ public:
+  VOLTRIX_COMPONENT(EditorSession)
+  Handle<RoadEditor> editor;
+  Handle<TrackBuilder> builder;
+  GameContent content;
+  std::filesystem::path folder;
+  int pack = 0;
+  int road = 0;
+  Handle<Text> nameBox;
+  Handle<Text> palette;
+  Handle<Text> title;
+  Handle<Text> status;
+  Handle<Text> program;
+  Handle<Button> undoButton;
+  Handle<Button> redoButton;
+  std::vector<Handle<Text>> values;
+  std::vector<std::function<std::string(const Road&, const ReferenceSolutionContent&)>> shows;
+  std::set<std::string> keys;
+
+  void Update() override { Refresh(); }
+  // The keys of a frame are the road editor's for that frame only.
+  void LateUpdate() override { keys.clear(); }
+
+  /// The content form of the edited road, brought up to date from the road object.
+  RoadContent& WrittenBack() {
+    RoadContent& form = content.packs[static_cast<std::size_t>(pack)].roads[static_cast<std::size_t>(road)];
+    const RoadEditor* e = editor.Get();
+    const Road* r = e ? e->road.Get() : nullptr;
+    if (!r) return form;
+    form.pieces = r->pieces;
+    form.accessories = r->accessories;
+    form.levelGoal = r->levelGoal;
+    form.goalTime = r->goalTime;
+    form.goalCommands = r->goalCommands;
+    form.forceVehicleType = r->forceVehicleType;
+    form.challengeTimerExtension = r->challengeTimerExtension;
+    form.reference = e->reference;
+    form.reference.vehicle = NameIn(content.vehicles.vehicles, form.reference.vehicleIndex, "");
+    return form;
+  }
+
+  void Save() {
+    RoadEditor* e = editor.Get();
+    if (!e || !e->ready) return;
+    WrittenBack();
+    const std::string problem = SavePack(folder, content, static_cast<std::size_t>(pack));
+    if (problem.empty()) {
+      e->MarkSaved();
+      Say("Saved into " + (folder / "packs").string());
+    } else {
+      Say(problem);
+    }
+  }
+
+  // The reference solution run on the road as edited: a copy of the content folder with the
+  // road saved into it, so nothing of the real folder is touched.
+  RunVerdict Run() {
+    RunVerdict verdict;
+    const RoadEditor* e = editor.Get();
+    if (!e || !e->ready) {
+      verdict.error = "the editor is not ready";
+      return verdict;
+    }
+    WrittenBack();
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("voltrix_editor_run_" + std::to_string(::getpid()));
+    std::error_code problem;
+    std::filesystem::remove_all(scratch, problem);
+    std::filesystem::copy(folder, scratch, std::filesystem::copy_options::recursive, problem);
+    if (problem) {
+      verdict.error = "cannot copy the content to " + scratch.string() + " (" + problem.message() + ")";
+    } else if (std::string saved = SavePack(scratch, content, static_cast<std::size_t>(pack)); !saved.empty()) {
+      verdict.error = saved;
+    } else {
+      verdict = RunInSimulator(scratch, pack, road, e->reference);
+    }
+    std::filesystem::remove_all(scratch, problem);
+    return verdict;
+  }
+
+  void TestDrive() {
+    const RunVerdict v = Run();
+    if (!v.error.empty()) return Say("Test drive: " + v.error);
+    Say("Test drive: " + v.outcome + (v.failure.empty() ? "" : " (" + v.failure + ")") + " in " + v.time);
+  }
+
+  void Check() {
+    const RunVerdict v = Run();
+    if (!v.error.empty()) return Say("Check: " + v.error);
+    const int earned = v.awards[0] + v.awards[1] + v.awards[2];
+    std::string line = earned == 3 ? "Check passed: the reference solution earns all three awards"
+                                   : "Check FAILED: the reference solution earns " + std::to_string(earned) + " of 3 awards";
+    line += " (" + v.outcome + ", " + v.time + ")";
+    Say(line);
+  }
+
+  void Say(const std::string& line) {
+    if (Text* t = status.Get()) t->text = line;
+    Log::Info("Road editor: " + line);
+  }
+
+  void Refresh() {
+    const RoadEditor* e = editor.Get();
+    const Road* r = e ? e->road.Get() : nullptr;
+    const TrackBuilder* b = builder.Get();
+    if (Text* t = nameBox.Get()) {
+      if (!e || !e->ready) {
+        t->text = "Loading the road...";
+      } else if (!r || r->pieces.empty()) {
+        t->text = "The road is empty: press Return to add a piece";
+      } else {
+        const int piece = r->pieces[static_cast<std::size_t>(e->currentEditIndex)];
+        const int accessory = e->currentEditIndex < static_cast<int>(r->accessories.size())
+                                  ? r->accessories[static_cast<std::size_t>(e->currentEditIndex)]
+                                  : -1;
+        t->text = std::to_string(e->currentEditIndex + 1) + "/" + std::to_string(r->pieces.size()) + "  " +
+                  e->CurrentPieceName() + " (" + std::to_string(piece) + ")  +  " +
+                  NameIn(content.accessories, accessory, "no accessory");
+      }
+    }
+    if (Text* t = title.Get()) {
+      const RoadContent& form = content.packs[static_cast<std::size_t>(pack)].roads[static_cast<std::size_t>(road)];
+      t->text = content.packs[static_cast<std::size_t>(pack)].packName + ": " + form.name +
+                (e && e->Modified() ? "  (modified)" : "");
+    }
+    if (Text* t = palette.Get(); t && r && b && e && !r->pieces.empty()) {
+      const int last = static_cast<int>(b->trackPieces.size()) - 1;
+      const int kind = r->pieces[static_cast<std::size_t>(e->currentEditIndex)];
+      std::string line;
+      for (int d = -2; d <= 2; ++d) {
+        const std::string name = NameIn(content.pieces, Ring(kind, d, 0, last), "?");
+        line += d == 0 ? "[" + name + "]" : name;
+        if (d < 2) line += "   ";
+      }
+      t->text = line;
+    }
+    if (r && e)
+      for (std::size_t i = 0; i < values.size() && i < shows.size(); ++i)
+        if (Text* t = values[i].Get()) t->text = shows[i](*r, e->reference);
+    if (Text* t = program.Get(); t && e) t->text = "Program: " + (e->reference.program.empty() ? "(none)" : e->reference.program);
+    if (Button* u = undoButton.Get(); u && e) u->interactable = e->CanUndo();
+    if (Button* u = redoButton.Get(); u && e) u->interactable = e->CanRedo();
+  }
+};
+
+void EditorScreen::Build(MainSceneBuild& b) {
+  const EditorChoice choice = ChooseEditorRoad(b.content, start);
+  GameObject* panel = b.ui.Panel("RoadEditorScreen", b.root, {0, 0}, {kCanvasWidth, kCanvasHeight});
+  panel->AddComponent<CanvasHolder>()->fill = true;
+  panel->SetActive(false);
+  root = panel;
+  if (!choice.error.empty()) return;
+  TrackBuilder* builder = b.screen.level.builder;
+
+  // The markers: a cone over the current piece, a disc where the next one attaches.
+  auto marker = [&](const std::string& name, const char* shape, glm::vec3 size, glm::vec3 at, const char* finish) {
+    GameObject* holder = GameObject::Create(name);
+    PrimitiveContent p;
+    p.shape = shape;
+    p.size = size;
+    p.sides = 16;
+    GameObject* drawn = GameObject::Create(name + "Mesh", &holder->transform());
+    drawn->AddComponent<MeshFilter>(std::make_shared<const Mesh>(PrimitiveMesh(p)));
+    const auto material = b.screen.level.materials.find(finish);
+    if (material != b.screen.level.materials.end())
+      drawn->AddComponent<MeshRenderer>(std::vector<MaterialPtr>{material->second});
+    drawn->transform().SetLocalPosition(at);
+    holder->SetActive(false);
+    return holder;
+  };
+  GameObject* cursor = marker("EditorCursor", "cone", {1.2f, 2.0f, 1.2f}, {0, 3.5f, 0}, "goalzone");
+  GameObject* endCursor = marker("EditorEndCursor", "cylinder", {3.0f, 0.3f, 3.0f}, {0, 0.4f, 0}, "zone");
+
+  GameObject* editorObject = GameObject::Create("RoadEditor");
+  editorObject->SetActive(false);
+  RoadEditor* editor = editorObject->AddComponent<RoadEditor>();
+  editor->trackBuilder = builder;
+  editor->packToEdit = choice.pack;
+  editor->roadToEdit = choice.road;
+  editor->cursor = cursor;
+  editor->endCursor = endCursor;
+  editor->camScript = b.screen.runCamera;
+  editor->gameUI = b.editorRoot ? &b.editorRoot->gameObject() : nullptr;
+  const RoadContent& form = b.content.packs[static_cast<std::size_t>(choice.pack)].roads[static_cast<std::size_t>(choice.road)];
+  editor->reference = form.reference;
+
+  EditorSession* s = panel->AddComponent<EditorSession>();
+  session = s;
+  framing = b.screen.level.camera;
+  s->editor = editor;
+  s->builder = builder;
+  s->content = b.content;
+  s->folder = start.folder;
+  s->pack = choice.pack;
+  s->road = choice.road;
+  editor->keyWentDown = [keys = Handle<EditorSession>(s)](std::string_view key) {
+    const EditorSession* owner = keys.Get();
+    return owner && owner->keys.count(std::string(key)) > 0;
+  };
+
+  Transform* top = b.Pinned(&panel->transform(), {0.5f, 1});
+  Transform* p = &panel->transform();
+  GameObject* box = b.ui.Box("PieceNameBox", top, {10, 680}, {340, 30}, kPanel, 6);
+  s->nameBox = b.ui.Label("PieceName", &box->transform(), {8, 0}, {324, 30}, "", 13, kWhite);
+  struct Group {
+    const char* name;
+    const char* caption;
+    int first;
+  };
+  const Group groups[] = {{"normalPiecesButton", "Normal Pieces", RoadEditor::kNormalPieces},
+                          {"blankPiecesButton", "Blank Pieces", RoadEditor::kBlankPieces},
+                          {"walledPiecesButton", "Walled Pieces", RoadEditor::kWalledPieces},
+                          {"obstaclePiecesButton", "Obstacle Pieces", RoadEditor::kObstaclePieces}};
+  float x = 360;
+  for (const Group& g : groups) {
+    Button* button = b.ui.Action(g.name, top, {x, 680}, {140, 30}, g.caption, kButton, 14);
+    button->onClick.AddBoundListener(editor, [first = g.first](RoadEditor& e) { e.SetType(first); });
+    x += 148;
+  }
+  Button* undo = b.ui.Action("undoButton", top, {954, 680}, {70, 30}, "Undo", kButton, 14);
+  undo->onClick.AddBoundListener(editor, [](RoadEditor& e) { e.Undo(); });
+  s->undoButton = undo;
+  Button* redo = b.ui.Action("redoButton", top, {1030, 680}, {70, 30}, "Redo", kButton, 14);
+  redo->onClick.AddBoundListener(editor, [](RoadEditor& e) { e.Redo(); });
+  s->redoButton = redo;
+  Button* save = b.ui.Action("saveButton", top, {1106, 680}, {164, 30}, "Save", kGo, 14);
+  save->onClick.AddBoundListener(s, [](EditorSession& es) { es.Save(); });
+
+  // The road's own panel on the left: where the cursor is, the palette, the fields.
+  GameObject* side = b.ui.Box("RoadPanel", p, {10, 170}, {400, 500}, kPanel, 10);
+  Transform* r = &side->transform();
+  s->title = b.ui.Label("RoadTitle", r, {12, 462}, {376, 30}, "", 16, kGold);
+  s->palette = b.ui.Label("PiecePalette", r, {12, 432}, {376, 24}, "", 10, kMuted);
+  struct Step {
+    const char* name;
+    const char* caption;
+    std::function<void(RoadEditor&)> act;
+  };
+  const Step steps[] = {
+      {"previousPieceButton", "< Piece", [](RoadEditor& e) { e.ChangeIndex(-1); }},
+      {"nextPieceButton", "Piece >", [](RoadEditor& e) { e.ChangeIndex(1); }},
+      {"kindDownButton", "Kind -", [](RoadEditor& e) { e.ChangeType(-1); }},
+      {"kindUpButton", "Kind +", [](RoadEditor& e) { e.ChangeType(1); }},
+      {"accessoryDownButton", "Extra -", [](RoadEditor& e) { e.ChangeAccessory(-1); }},
+      {"accessoryUpButton", "Extra +", [](RoadEditor& e) { e.ChangeAccessory(1); }},
+      {"deletePieceButton", "Delete", [](RoadEditor& e) { e.DeleteSection(); }},
+  };
+  for (int i = 0; i < 7; ++i) {
+    const glm::vec2 at{12.0f + 96.0f * static_cast<float>(i % 4), 394.0f - 34.0f * static_cast<float>(i / 4)};
+    Button* button = b.ui.Action(steps[i].name, r, at, {90, 28}, steps[i].caption, i == 6 ? kStop : kButton, 13);
+    button->onClick.AddBoundListener(editor, [act = steps[i].act](RoadEditor& e) { act(e); });
+  }
+
+  // Each field: its caption, its value, and a step down and up (one undoable edit each).
+  const GameContent* c = &s->content;
+  struct FieldRow {
+    const char* name;
+    const char* caption;
+    std::function<std::string(const Road&, const ReferenceSolutionContent&)> show;
+    std::function<void(Road&, ReferenceSolutionContent&, int)> step;
+  };
+  const int vehicles = static_cast<int>(c->vehicles.vehicles.size());
+  const int goalKinds = static_cast<int>(kGoalKindNames.size());
+  const FieldRow rows[] = {
+      {"goal", "Goal",
+       [](const Road& road, const ReferenceSolutionContent&) {
+         return road.levelGoal >= 0 && road.levelGoal < static_cast<int>(kGoalKindNames.size())
+                    ? kGoalKindNames[static_cast<std::size_t>(road.levelGoal)]
+                    : std::to_string(road.levelGoal);
+       },
+       [goalKinds](Road& road, ReferenceSolutionContent&, int d) { road.levelGoal = Ring(road.levelGoal, d, 0, goalKinds - 1); }},
+      {"goalTime", "Goal time",
+       [](const Road& road, const ReferenceSolutionContent&) { return Fixed(road.goalTime, 2) + " s"; },
+       [](Road& road, ReferenceSolutionContent&, int d) {
+         road.goalTime = std::max(0.0f, std::round((road.goalTime + 0.25f * static_cast<float>(d)) * 100.0f) / 100.0f);
+       }},
+      {"goalCommands", "Goal commands",
+       [](const Road& road, const ReferenceSolutionContent&) { return std::to_string(std::lround(road.goalCommands)); },
+       [](Road& road, ReferenceSolutionContent&, int d) {
+         road.goalCommands = static_cast<float>(std::max(0L, std::lround(road.goalCommands) + d));
+       }},
+      {"forceVehicleType", "Forced vehicle",
+       [c](const Road& road, const ReferenceSolutionContent&) { return NameIn(c->vehicles.vehicles, road.forceVehicleType, "any"); },
+       [vehicles](Road& road, ReferenceSolutionContent&, int d) { road.forceVehicleType = Ring(road.forceVehicleType, d, -1, vehicles - 1); }},
+      {"challengeTimerExtension", "Challenge extra",
+       [](const Road& road, const ReferenceSolutionContent&) { return std::to_string(road.challengeTimerExtension) + " s"; },
+       [](Road& road, ReferenceSolutionContent&, int d) { road.challengeTimerExtension = std::max(0, road.challengeTimerExtension + d); }},
+      {"referenceVehicle", "Solution vehicle",
+       [c](const Road&, const ReferenceSolutionContent& ref) { return NameIn(c->vehicles.vehicles, ref.vehicleIndex, "?"); },
+       [vehicles](Road&, ReferenceSolutionContent& ref, int d) { ref.vehicleIndex = Ring(ref.vehicleIndex, d, 0, vehicles - 1); }},
+  };
+  float y = 316;
+  for (const FieldRow& row : rows) {
+    b.ui.Label(std::string(row.name) + "Caption", r, {12, y}, {150, 28}, row.caption, 14, kMuted);
+    s->values.push_back(b.ui.Label(std::string(row.name) + "Value", r, {166, y}, {150, 28}, "", 14, kWhite));
+    s->shows.push_back(row.show);
+    for (int d : {-1, 1}) {
+      Button* button = b.ui.Action(std::string(row.name) + (d < 0 ? "DownButton" : "UpButton"), r,
+                                   {d < 0 ? 320.0f : 356.0f, y}, {32, 28}, d < 0 ? "-" : "+", kButton, 15);
+      button->onClick.AddBoundListener(editor, [step = row.step, d](RoadEditor& e) {
+        e.EditFields([&](Road& road, ReferenceSolutionContent& ref) { step(road, ref, d); });
+      });
+    }
+    y -= 34;
+  }
+  s->program = b.ui.Label("ReferenceProgram", r, {12, y - 20}, {376, 44}, "", 11, kMuted);
+  Button* drive = b.ui.Action("testDriveButton", r, {12, 52}, {184, 34}, "Test drive", kGo, 15);
+  drive->onClick.AddBoundListener(s, [](EditorSession& es) { es.TestDrive(); });
+  Button* check = b.ui.Action("checkButton", r, {204, 52}, {184, 34}, "Check", kButton, 15);
+  check->onClick.AddBoundListener(s, [](EditorSession& es) { es.Check(); });
+  b.ui.Label("EditorKeysHint", r, {12, 8}, {376, 36},
+             "Return/Right Shift: piece   Up/Down: kind   Left/Right: extra   X: delete", 11, kMuted);
+  GameObject* statusBox = b.ui.Box("EditorStatusBox", p, {420, 10}, {850, 34}, kPanel, 6);
+  s->status = b.ui.Label("EditorStatus", &statusBox->transform(), {10, 0}, {830, 34}, "", 14, kWhite);
+}
+
+EditorSession* EditorScreen::Session() const { return session.Get(); }
+
+void EditorScreen::Show() {
+  SetRootShown(true);
+  EditorSession* s = session.Get();
+  if (!s) return;
+  RoadEditor* editor = s->editor.Get();
+  if (!editor || editor->gameObject().ActiveSelf()) return;
+  // The framing camera would take the view back from the cursor's follower.
+  if (CamMoveToFit* fit = framing.Get()) fit->SetEnabled(false);
+  // Back and up from the run's close follow, so the pieces around the cursor are in view.
+  if (CamFollow* cam = editor->camScript.Get()) cam->offset *= 3.0f;
+  editor->gameObject().SetActive(true);
+}
+
+bool EditorKeyDown(const std::string& sdlName, bool ctrl) {
+  Screens* navigator = Screens::InMainScene();
+  Screen* shown = navigator ? navigator->Current() : nullptr;
+  if (!shown || shown->Name() != "editor") return false;
+  auto* screen = dynamic_cast<EditorScreen*>(shown);
+  EditorSession* s = screen ? screen->Session() : nullptr;
+  if (!s) return true;
+  RoadEditor* editor = s->editor.Get();
+  if (ctrl) {
+    if (!editor) return true;
+    if (sdlName == "Z") editor->Undo();
+    if (sdlName == "Y") editor->Redo();
+    if (sdlName == "S") s->Save();
+    return true;
+  }
+  s->keys.insert(sdlName);
+  return true;
+}
+
+}  // namespace voltrix::screens
