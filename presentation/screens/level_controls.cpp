@@ -257,6 +257,20 @@ void LevelMenu::StepRoad(int direction) {
   ArriveAtRoad();
 }
 
+void LevelMenu::NextRoadOrPacks() {
+  const TrackBuilder* builder = trackBuilder.Get();
+  const LevelPack* pack = nullptr;
+  if (builder && builder->selectedPack >= 0 && builder->selectedPack < static_cast<int>(builder->levelPacks.size()))
+    pack = builder->levelPacks[static_cast<std::size_t>(builder->selectedPack)].Get();
+  if (pack && builder->selectedRoad >= static_cast<int>(pack->levels.size()) - 1) {
+    LeaveRoad();
+    HideDisplayModel();
+    OpenPacks();
+    return;
+  }
+  StepRoad(1);
+}
+
 void LevelMenu::ChoosePack(int pack) {
   TrackBuilder* builder = trackBuilder.Get();
   LevelSelect* s = select.Get();
@@ -349,7 +363,7 @@ void RunControls::Retry() {
 }
 
 void RunControls::Next() {
-  if (LevelMenu* menus = menu.Get()) menus->StepRoad(1);
+  if (LevelMenu* menus = menu.Get()) menus->NextRoadOrPacks();
 }
 
 void RunControls::Menu() {

@@ -115,6 +115,9 @@ class LevelMenu final : public Component {
   void ChoosePack(int pack);
   /// Next (+1) or previous (-1) road of the pack, round the ring.
   void StepRoad(int direction);
+  /// The result screen's Next: the pack's next road, or after the pack's last road the pack
+  /// selection (never round to the pack's first road).
+  void NextRoadOrPacks();
   /// The next (+1) or previous (-1) pack the player may enter, round the ring, at its first
   /// road.
   void StepPack(int direction);

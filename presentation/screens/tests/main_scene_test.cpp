@@ -29,6 +29,7 @@
 #include "presentation/screens/widgets.h"
 #include "runs/select_vehicle.h"
 #include "runs/car_code.h"
+#include "runs/game_tracker.h"
 #include "simulation/scene_creator.h"
 
 namespace voltrix {
@@ -194,6 +195,31 @@ TEST_F(MainScene, PlayLeadsThroughThePacksAndRoadsToTheLevelAndEscBackOneAtATime
   screen.screens->Back();
   driver.RunFrames(2);
   EXPECT_EQ(Current(), "message");
+}
+
+TEST_F(MainScene, NextGoesToThePacksNextRoadAndAfterItsLastToThePackSelection) {
+  const int lastRoad = static_cast<int>(content.packs[0].roads.size()) - 1;
+  struct Case {
+    int road;
+    const char* opens;
+    int roadAfter;
+  };
+  for (const Case& c : {Case{0, "level", 1}, Case{lastRoad, "packs", lastRoad}}) {
+    SCOPED_TRACE(c.road);
+    ASSERT_TRUE(Prefs().SetInt("LastPack", 0));
+    ASSERT_TRUE(Prefs().SetInt("LastTrack", c.road));
+    Load();
+    ASSERT_TRUE(screen.screens->Open("level"));
+    driver.RunFrames(30);
+    // The result screen's Next, as its button calls it.
+    Button* next = screen.tracker->nextButton->GetComponent<Button>();
+    ASSERT_TRUE(next);
+    next->onClick.Invoke();
+    driver.RunFrames(40);
+    EXPECT_EQ(Current(), c.opens);
+    EXPECT_EQ(screen.level.builder->selectedPack, 0);
+    EXPECT_EQ(screen.level.builder->selectedRoad, c.roadAfter) << "never round to the pack's first road";
+  }
 }
 
 TEST_F(MainScene, LeavingARunForTheMenuLeavesNoCarInTheWorld) {
