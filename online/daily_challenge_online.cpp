@@ -16,12 +16,6 @@ namespace voltrix {
 
 namespace {
 
-void SetText(const Handle<Text>& label, const std::string& text) {
-  if (Text* t = label.Get()) t->text = text;
-}
-void SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* o = object.Get()) o->SetActive(shown);
-}
 std::string TextOf(const Handle<Text>& label) {
   const Text* t = label.Get();
   return t ? t->text : std::string();

@@ -1,6 +1,7 @@
 #include "presentation/options_menu.h"
 
 #include "levels/track_builder.h"
+#include "platform/widgets/text.h"
 #include "platform/audio/audio.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
@@ -13,9 +14,6 @@ namespace voltrix {
 
 namespace {
 
-void SetText(const Handle<Text>& label, const std::string& text) {
-  if (Text* t = label.Get()) t->text = text;
-}
 
 template <class T>
 const T* Entry(const std::vector<T>& list, int index) {

@@ -17,9 +17,6 @@ namespace voltrix {
 
 namespace {
 
-void SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* o = object.Get()) o->SetActive(shown);
-}
 
 bool Shown(const Handle<GameObject>& object) {
   GameObject* o = object.Get();
@@ -44,9 +41,6 @@ std::string TimeText(float time) { return FormatProgramNumber(time) + "s"; }
 
 std::string NumberText(int index) { return std::to_string(index + 1) + "."; }
 
-void SetText(const Handle<Text>& label, const std::string& value) {
-  if (Text* t = label.Get()) t->text = value;
-}
 
 void SetSlider(const Handle<Slider>& slider, float value) {
   if (Slider* s = slider.Get()) s->SetValue(value);

@@ -15,9 +15,6 @@ namespace voltrix {
 
 namespace {
 
-void SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* o = object.Get()) o->SetActive(shown);
-}
 
 void SetEmission(const MaterialPtr& lamp, bool on) {
   if (lamp) lamp->SetEmission(on);

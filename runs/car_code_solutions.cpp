@@ -16,13 +16,6 @@
 
 namespace voltrix {
 
-namespace {
-
-void SetText(const Handle<Text>& label, const std::string& value) {
-  if (Text* t = label.Get()) t->text = value;
-}
-
-}  // namespace
 
 std::string CarCode::CurrentVehicleName() const {
   VehicleController2* base = controllerBase.Get();

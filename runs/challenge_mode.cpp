@@ -31,12 +31,6 @@ constexpr float kHalfVolume = 0.5f;
 // Pitch added by each award of a success's reveal.
 constexpr float kPitchStep = 0.5f;
 
-void SetText(const Handle<Text>& label, const std::string& text) {
-  if (Text* t = label.Get()) t->text = text;
-}
-void SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* o = object.Get()) o->SetActive(shown);
-}
 
 // A challenge's end changes its four keys together or not at all: the total, the finished
 // challenge, and the result shown on the daily screen.

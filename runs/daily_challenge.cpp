@@ -23,12 +23,6 @@ namespace {
 constexpr glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kSecondsPerDay = 86400.0f;
 
-void SetText(const Handle<Text>& label, const std::string& text) {
-  if (Text* t = label.Get()) t->text = text;
-}
-void SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* o = object.Get()) o->SetActive(shown);
-}
 
 }  // namespace
 

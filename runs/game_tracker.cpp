@@ -35,13 +35,7 @@ namespace {
 // A newly earned goal line is lit opaque white.
 constexpr glm::vec4 kEarnedTextColor{1.0f, 1.0f, 1.0f, 1.0f};
 
-void SetText(const Handle<Text>& label, const std::string& text) {
-  if (Text* t = label.Get()) t->text = text;
-}
 
-void SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* o = object.Get()) o->SetActive(shown);
-}
 
 // Writes inside an open change: what counts is the change's commit, which reports any failure.
 void StoreInt(const std::string& key, int value) { static_cast<void>(Prefs().SetInt(key, value)); }

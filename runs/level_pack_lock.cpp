@@ -14,13 +14,6 @@
 
 namespace voltrix {
 
-namespace {
-
-void SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* o = object.Get()) o->SetActive(shown);
-}
-
-}  // namespace
 
 void LevelPackLock::OnEnable() {
   const LevelPack* shown = pack.Get();

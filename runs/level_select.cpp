@@ -6,6 +6,7 @@
 
 #include "levels/level_catalogue.h"
 #include "levels/track_builder.h"
+#include "platform/widgets/text.h"
 #include "platform/prefs/prefs.h"
 #include "platform/util/number_text.h"
 #include "effects/cam_follow.h"
@@ -20,9 +21,6 @@ namespace {
 
 constexpr glm::vec4 kEarnedTextColor{1.0f, 1.0f, 1.0f, 1.0f};
 
-void SetText(const Handle<Text>& label, const std::string& text) {
-  if (Text* t = label.Get()) t->text = text;
-}
 
 }  // namespace
 

@@ -17,9 +17,6 @@
 namespace voltrix {
 
 namespace {
-void SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* o = object.Get()) o->SetActive(shown);
-}
 void Slide(const Handle<MenuSlide>& slide, bool opening) {
   if (MenuSlide* s = slide.Get()) s->SlideMenu(opening);
 }

@@ -5,6 +5,7 @@
 
 #include "effects/cam_follow.h"
 #include "effects/scan_effect.h"
+#include "platform/widgets/text.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/mesh_renderer.h"
 #include "runs/car_code.h"
@@ -19,9 +20,6 @@ void Show(const Handle<GameObject>& object, bool shown) {
   if (GameObject* o = object.Get(); o && o->ActiveSelf() != shown) o->SetActive(shown);
 }
 
-void SetText(const Handle<Text>& label, const std::string& text) {
-  if (Text* t = label.Get()) t->text = text;
-}
 
 // The last active object tagged "Body" in hierarchy order; collision parts go inactive on the way.
 void VisitModel(GameObject& part, GameObject*& body) {

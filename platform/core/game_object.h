@@ -141,6 +141,10 @@ bool GameObject::VisitHierarchy(bool includeInactive, F&& visit) const {
 
 /// Asks for the object (and its children) to be destroyed at the end of the frame.
 void Destroy(GameObject* object);
+/// Activates or deactivates the object, when it still exists.
+inline void SetShown(const Handle<GameObject>& object, bool shown) {
+  if (GameObject* o = object.Get()) o->SetActive(shown);
+}
 /// Asks for one component to be destroyed at the end of the frame.
 void Destroy(Component* component);
 /// Deep-copies a template hierarchy with every component's fields; references that point

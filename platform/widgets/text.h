@@ -27,4 +27,9 @@ class Text final : public Component {
   }
 };
 
+/// Shows `text` in the label, when it still exists.
+inline void SetText(const Handle<Text>& label, const std::string& text) {
+  if (Text* t = label.Get()) t->text = text;
+}
+
 }  // namespace voltrix

@@ -17,10 +17,6 @@ namespace {
 constexpr glm::vec3 kPressedCaption{0.0f, -2.0f, 0.0f};
 }  // namespace
 
-void SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* o = object.Get(); o && o->ActiveSelf() != shown) o->SetActive(shown);
-}
-
 bool Shown(const Handle<GameObject>& object) {
   const GameObject* o = object.Get();
   return o && o->ActiveSelf();

@@ -68,8 +68,6 @@ class Ui {
 void GoalRow(Ui& ui, Transform* parent, const std::string& name, glm::vec2 at, float width, int fontSize,
              Handle<UiImage>& icon, Handle<Text>& line);
 
-/// Shows or hides an object that may be gone.
-void SetShown(const Handle<GameObject>& object, bool shown);
 /// The object exists and is shown itself (its parents aside).
 bool Shown(const Handle<GameObject>& object);
 
