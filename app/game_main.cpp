@@ -348,7 +348,7 @@ int main(int argc, char** argv) {
   cli.add_option("--fps", args.fps, "target frame rate instead of vsync")->check(CLI::Range(1, 1000));
   cli.add_option("--frames", args.frames, "quit after this many frames")->check(CLI::Range(1L, 1000000000L));
   cli.add_option("--screenshot", args.screenshot, "write the last frame to this PNG file");
-  cli.add_option("--quality", args.quality, "render quality: Low, Medium or High")
+  CLI::Option* quality = cli.add_option("--quality", args.quality, "graphics preset: Low, Medium or High (kept as the options' choice)")
       ->check(CLI::IsMember({"Low", "Medium", "High"}));
   cli.add_option("--content", args.content, "content folder (the shipped content by default)");
   cli.add_option("--prefs", args.prefs, "preference store file instead of the player's own");
@@ -450,6 +450,9 @@ int main(int argc, char** argv) {
   RendererResult made = Renderer::Create(window);
   if (!made.renderer) return Fail(cli, made.error);
   QualitySettings::Set(*QualitySettings::Preset(args.quality));
+  // An asked preset is the options' choice from now on (the options panel applies the stored one).
+  if (quality->count() > 0 && Prefs().GetInt("Graphics") != QualitySettings::PresetIndex(args.quality))
+    static_cast<void>(Prefs().SetInt("Graphics", QualitySettings::PresetIndex(args.quality)));
   // Without a sound device the game plays on silently (the layer logs why).
   if (!Audio::Open()) Log::Info("playing without sound");
 

@@ -1123,7 +1123,8 @@ TEST_F(GameExecutable, VehicleAndOptionsChoicesDriveTheRunAndAreKeptForTheNextSt
                                     << "54 press PackButton1\n"
                                     << "56 press Play this road\n"
                                     << "60 dump " << Path("road.json") << "\n";
-  const test::Outcome o = Game({"--script", Path("script.txt"), "--fps", "120", "--quality", "Low"});
+  // No --quality: that would store its preset over the options' choice.
+  const test::Outcome o = Game({"--script", Path("script.txt"), "--fps", "120"});
   ASSERT_EQ(o.exitCode, 0) << o.err;
   const std::string vehicles = test::ReadAll(Path("vehicles.json"));
   EXPECT_NE(vehicles.find("\"screen\": \"vehicles\""), std::string::npos) << vehicles;
@@ -1153,7 +1154,12 @@ TEST_F(GameExecutable, VehicleAndOptionsChoicesDriveTheRunAndAreKeptForTheNextSt
                                    << "31 press backButton\n"
                                    << "33 press Options\n"
                                    << "35 dump " << Path("options2.json") << "\n";
-  const test::Outcome again = Game({"--script", Path("again.txt"), "--fps", "120", "--quality", "Low"});
+  const test::Outcome again = Game({"--script", Path("again.txt"), "--fps", "120"});
+  // --quality is kept as the options' choice.
+  std::ofstream(Path("asked.txt")) << "2 press Options\n"
+                                   << "10 dump " << Path("options3.json") << "\n";
+  ASSERT_EQ(Game({"--script", Path("asked.txt"), "--fps", "120", "--quality", "High"}).exitCode, 0);
+  EXPECT_NE(test::ReadAll(Path("options3.json")).find("Graphics: High"), std::string::npos);
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_NE(test::ReadAll(Path("vehicles2.json")).find("\"text\": \"Pebble\""), std::string::npos);
   const std::string options2 = test::ReadAll(Path("options2.json"));
