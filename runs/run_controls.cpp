@@ -6,6 +6,7 @@
 #include "levels/track_builder.h"
 #include "platform/core/time.h"
 #include "platform/util/number_text.h"
+#include "platform/widgets/button.h"
 #include "platform/widgets/slider.h"
 #include "platform/widgets/text.h"
 #include "runs/level_select.h"
@@ -125,6 +126,7 @@ void RunControls::StepOnce() {
 
 void RunControls::ShowPause() {
   if (Text* label = pauseLabel.Get()) label->text = paused ? "Resume" : "Pause";
+  if (Button* step = stepButton.Get()) step->interactable = paused;
 }
 
 std::string RunControls::SpeedText(float scale) {
@@ -244,6 +246,7 @@ void RunControls::VisitFields(FieldVisitor& v) {
   Field(v, "timeSlider", timeSlider);
   Field(v, "timeScaleLabel", timeScaleLabel);
   Field(v, "pauseLabel", pauseLabel);
+  Field(v, "stepButton", stepButton);
   nextRoad.VisitFields(v, "nextRoad");
 }
 

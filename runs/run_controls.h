@@ -16,6 +16,7 @@
 namespace voltrix {
 
 class Ads;
+class Button;
 class CarCode;
 class GameTracker;
 class LevelSelect;
@@ -62,6 +63,8 @@ class RunControls final : public Component {
   Handle<Text> timeScaleLabel;
   /// The pause control's caption ("Pause" or "Resume").
   Handle<Text> pauseLabel;
+  /// The single-step control, offered while a run is paused.
+  Handle<Button> stepButton;
   /// The way on from a finished road when the scene's menus take the player there: raised by
   /// PlayNextLevel with true after the pack's last road (the pack selection is due) and false
   /// before it (the next road). Without listeners PlayNextLevel goes on through the slides.

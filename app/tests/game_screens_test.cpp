@@ -86,7 +86,7 @@ TEST_F(GameScreens, ScriptedTourFromTheMainMenuThroughARoadAndBackToQuit) {
       {"2-packs", "packs", {"PackButton1", "BackToRoads"}},
       {"3-roads", "roads", {"PlayRoadButton", "PacksButton", "NextRoad", "PreviousRoad"}},
       {"4-level", "level", {"playButton", "AddButton", "TypeForward", "RoadsButton"}},
-      {"5-run", "run", {"stopSimulationButton", "TimeScaleSlider", "SpeedUp", "PauseButton", "StepButton"}},
+      {"5-run", "run", {"stopSimulationButton", "TimeScaleSlider", "SpeedUp", "PauseButton", "FastForwardButton"}},
       {"6-result", "result", {"tryAgainButton", "ResultRoadsButton", "nextButton"}},
       {"7-level", "level", {"playButton"}},
       {"8-menu", "main-menu", {"MainPlayButton", "QuitButton"}},

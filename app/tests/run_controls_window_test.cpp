@@ -52,6 +52,11 @@ class RunControlsWindow : public test::OutsideRun {
       if (w.at("name") == widget) return w.at("text");
     return "(" + widget + " not shown)";
   }
+  static bool Takes(const json& dump, const std::string& widget) {
+    for (const json& w : dump.at("widgets"))
+      if (w.at("name") == widget) return w.at("interactable");
+    return false;
+  }
   static float Seconds(const std::string& clock) { return std::stof(clock.substr(0, clock.size() - 1)); }
 };
 
@@ -83,10 +88,12 @@ TEST_F(RunControlsWindow, SpeedPauseAndSingleStepsByKeyAndButton) {
   EXPECT_EQ(normal.at("screen"), "run");
   EXPECT_EQ(Text(normal, "TimeScaleText"), "Speed ×1");
   EXPECT_EQ(Text(normal, "TimeScaleSlider"), "10") << "the slider carries the time scale × 10";
+  EXPECT_FALSE(Takes(normal, "StepButton")) << "a run steps only while paused";
   EXPECT_EQ(Text(faster, "TimeScaleText"), "Speed ×2");
   EXPECT_EQ(Text(faster, "TimeScaleSlider"), "20");
   EXPECT_EQ(Text(paused, "TimeScaleText"), "Paused");
   EXPECT_EQ(Text(paused, "PauseCaption"), "Resume");
+  EXPECT_TRUE(Takes(paused, "StepButton"));
   // Thirty frames later nothing has moved; each step, by key or by button, is one fixed step.
   const float stopped = Seconds(Text(paused, "TimeDisplay"));
   EXPECT_EQ(Text(Dump("still.json"), "TimeDisplay"), Text(paused, "TimeDisplay"));
