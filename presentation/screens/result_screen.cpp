@@ -8,6 +8,7 @@
 #include "effects/pulse_ui.h"
 #include "presentation/screens/level_controls.h"
 #include "presentation/screens/main_scene_build.h"
+#include "presentation/screens/stats_panel.h"
 #include "presentation/screens/widgets.h"
 #include "runs/car_code.h"
 #include "runs/game_tracker.h"
@@ -61,6 +62,7 @@ void Result(MainSceneBuild& b) {
   Button* next = b.ui.Action("nextButton", r, {336, 16}, {140, 48}, "Next road", kGo, 20);
   next->onClick.AddListener(b.controls, &RunControls::Next);
   tracker->nextButton = &next->gameObject();
+  AddStatsPanel(b, *result, {510, 0});
   result->SetActive(false);
 
   // A newly unlocked vehicle drops in above the result screen until the player takes note.
