@@ -32,7 +32,8 @@ constexpr std::size_t kMaxQueuedVerifications = 256;
 constexpr float kHouseWritingTime = 120.0f;
 constexpr const char* kHouseName = "House";
 
-void LogLine(const std::string& line) {
+void LogLine(const ServerOptions& options, const std::string& line) {
+  if (options.log) return options.log(line);
   static std::mutex mutex;
   const std::lock_guard<std::mutex> lock(mutex);
   std::fprintf(stderr, "voltrix-server: %s\n", line.c_str());
@@ -95,7 +96,7 @@ struct GameServer::Impl {
     response.status = refusal.status;
     response.set_content(refusal.reason + "\n", "text/plain; charset=utf-8");
     // The reason names fields, never their values: nothing a client sent reaches the log.
-    LogLine("refused " + service + " from " + request.remote_addr + " (" + std::to_string(refusal.status) +
+    LogLine(options, "refused " + service + " from " + request.remote_addr + " (" + std::to_string(refusal.status) +
             "): " + refusal.reason);
   }
 
@@ -173,7 +174,7 @@ struct GameServer::Impl {
     run.program = upload.program;
     run.commands = static_cast<int>(upload.commands.size());
     if (const std::optional<std::string> problem = store->Add(run)) {
-      LogLine("could not store an upload: " + *problem);
+      LogLine(options, "could not store an upload: " + *problem);
       response.status = 503;
       return response.set_content("the run could not be stored; try again later\n", "text/plain");
     }
@@ -259,7 +260,7 @@ struct GameServer::Impl {
         return problem;
     }
     if (!attempts.empty())
-      LogLine("house runs: " + std::to_string(made) + " made, " + std::to_string(none) +
+      LogLine(options, "house runs: " + std::to_string(made) + " made, " + std::to_string(none) +
               " roads and classes where no vehicle of the class finishes the reference solution");
     return std::nullopt;
   }
