@@ -2,6 +2,7 @@
 // and its half steps, pause and single steps by key and by button, read back through the
 // game's screen dumps; and the road advert's showcase over the level screen, driven in a world
 // of its own and skipped, leaving the player's road and progress as they were.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -22,7 +23,9 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/prefs/prefs.h"
 #include "platform/prefs/scratch_store.h"
+#include "platform/prefs/preference_store.h"
 #include "platform/render/camera.h"
+#include "platform/render/image.h"
 #include "platform/render/window.h"
 #include "platform/util/log.h"
 #include "presentation/screens/advert_screen.h"
@@ -107,6 +110,49 @@ TEST_F(RunControlsWindow, SpeedPauseAndSingleStepsByKeyAndButton) {
   EXPECT_EQ(result.at("screen"), "result");
   EXPECT_EQ(Text(result, "ResultHeading"), "ROAD COMPLETE");
   EXPECT_EQ(Text(result, "ResultTime"), "7.12s");
+}
+
+TEST_F(RunControlsWindow, TheRewardedAdvertOfAChallengeRetryShowsALockedRoadDriving) {
+  if (!Window::DisplayAvailable())
+    GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
+  {
+    // Enough awards to open the daily challenge, not the second pack (with the day's 4, 7).
+    PreferenceStore store(Path("prefs.db"));
+    ASSERT_TRUE(store.SetInt("Awards", 3));
+  }
+  // 7 March 2026 draws the first road: forward 3 s twice and brake finish it; the retry is
+  // paid for with a rewarded advert, the first advert of the start: the road advert.
+  std::ofstream(Path("script.txt")) << "21 press DailyButton\n31 press DailyPlayButton\n"
+                                    << "331 press AddButton\n335 press AddButton\n340 press TypeBrake\n"
+                                    << "345 press AddButton\n350 press playButton\n"
+                                    << "1050 dump " << Path("result.json") << "\n1051 press ChallengeRetryButton\n"
+                                    << "1150 dump " << Path("advert.json") << "\n1150 shot " << Path("advert.png") << "\n"
+                                    << "1300 dump " << Path("later.json") << "\n1301 press AdvertCloseButton\n"
+                                    << "1320 dump " << Path("closed.json") << "\n";
+  const test::Outcome o = Run(VOLTRIX_GAME_PATH, {"--now", "2026-03-07 10:00:00", "--prefs", Path("prefs.db"), "--script",
+                                                  Path("script.txt"), "--fps", "60", "--quality", "Low"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  ASSERT_NE(Text(Dump("result.json"), "ChallengeRetryButton"), "(ChallengeRetryButton not shown)");
+  const json advert = Dump("advert.json"), later = Dump("later.json");
+  EXPECT_EQ(advert.at("screen"), "advert");
+  EXPECT_EQ(Text(advert, "ShowcaseTitle").rfind("LOCKED: ", 0), 0u) << Text(advert, "ShowcaseTitle");
+  EXPECT_NE(Text(advert, "ShowcaseLine").find("pack opens at 15 awards. Win 8 more"), std::string::npos)
+      << Text(advert, "ShowcaseLine");
+  // The drive goes on under the caption; the challenge's screen beneath is covered.
+  EXPECT_GT(Seconds(Text(later, "ShowcaseClock")), Seconds(Text(advert, "ShowcaseClock")));
+  EXPECT_EQ(Text(advert, "playButton"), "(playButton not shown)");
+  EXPECT_EQ(Text(advert, "ChallengeTimerText"), "(ChallengeTimerText not shown)") << "nor is the challenge's clock";
+  EXPECT_EQ(Text(later, "AdvertCloseButton"), "Close (no retry)") << "a rewarded advert closes at any time";
+  // Closed early, the advert withholds the retry and goes with its drive.
+  const json closed = Dump("closed.json");
+  EXPECT_NE(closed.at("screen"), "advert");
+  EXPECT_EQ(Text(closed, "ShowcaseTitle"), "(ShowcaseTitle not shown)");
+  // The picture: the drive's road fills the screen above the caption band, not a card.
+  Image picture;
+  ASSERT_TRUE(ReadPngFile(Path("advert.png"), picture).Ok());
+  const glm::u8vec4 sky = picture.At(640, 40), band = picture.At(640, 700);
+  EXPECT_GT(sky.b, sky.r + 40) << int(sky.r) << "," << int(sky.g) << "," << int(sky.b);
+  EXPECT_LT(std::max({band.r, band.g, band.b}), 90) << int(band.r) << "," << int(band.g) << "," << int(band.b);
 }
 
 // --- The road advert, headless ---------------------------------------------------------------

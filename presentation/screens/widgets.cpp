@@ -105,13 +105,15 @@ std::vector<WidgetBox> LayOut(RectTransform& canvas) {
   const CanvasRect whole{{0.0f, 0.0f}, rect.size};
   out.push_back({&root, whole, whole});
   LayOutChildren(canvas.transform(), pivot, glm::vec2(1.0f), whole, out);
-  // The last covering layer hides what lies beneath it, except the holders it hangs under.
+  // A covering layer leaves only itself, with what it holds and the holders it hangs under.
   for (std::size_t i = out.size(); i-- > 1;) {
     if (!out[i].object->GetComponent<CoverBeneath>()) continue;
     const Transform& cover = out[i].object->transform();
     std::vector<WidgetBox> kept{out[0]};
-    for (std::size_t k = 1; k < out.size(); ++k)
-      if (k >= i || cover.IsChildOf(out[k].object->transform())) kept.push_back(out[k]);
+    for (std::size_t k = 1; k < out.size(); ++k) {
+      const Transform& each = out[k].object->transform();
+      if (each.IsChildOf(cover) || cover.IsChildOf(each)) kept.push_back(out[k]);
+    }
     out.swap(kept);
     break;
   }

@@ -57,9 +57,9 @@ class ClipChildren final : public Component {
   void VisitFields(FieldVisitor&) override {}
 };
 
-/// A layer that hides the interface beneath it: while it is shown, the widgets laid out before
-/// it (all but its own holders) are neither drawn, nor reached by the pointer, nor dumped, so
-/// the scene's picture shows through wherever the layer itself draws nothing.
+/// A layer that hides the rest of the interface: while it is shown, every widget but its own
+/// (and the holders it hangs under) is neither drawn, nor reached by the pointer, nor dumped,
+/// so the scene's picture shows through wherever the layer itself draws nothing.
 class CoverBeneath final : public Component {
  public:
   VOLTRIX_COMPONENT(CoverBeneath)
