@@ -30,8 +30,9 @@ class GameScreens : public test::OutsideRun {
 
   test::Outcome Game(const std::string& script, std::vector<std::string> args = {}) {
     std::ofstream(Path("script.txt")) << script;
+    // Online play on, so the menu's Multiplayer entry opens; nothing answers at that port.
     args.insert(args.end(), {"--script", Path("script.txt"), "--prefs", Path("prefs.sqlite"), "--fps", "120",
-                             "--quality", "Low"});
+                             "--quality", "Low", "--server", "http://127.0.0.1:9"});
     return Run(VOLTRIX_GAME_PATH, args);
   }
 

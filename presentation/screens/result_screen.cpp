@@ -7,6 +7,7 @@
 #include "effects/menu_slide.h"
 #include "effects/pulse_ui.h"
 #include "presentation/screens/main_scene_build.h"
+#include "presentation/screens/stats_panel.h"
 #include "presentation/screens/widgets.h"
 #include "runs/car_code.h"
 #include "runs/game_tracker.h"
@@ -59,6 +60,7 @@ void Result(MainSceneBuild& b) {
   b.ui.Action("ResultRoadsButton", r, {180, 16}, {140, 48}, "Roads", kButton, 20);
   Button* next = b.ui.Action("nextButton", r, {336, 16}, {140, 48}, "Next road", kGo, 20);
   tracker->nextButton = &next->gameObject();
+  AddStatsPanel(b, *result, {510, 0});
   result->SetActive(false);
 
   // A newly unlocked vehicle drops in above the result screen until the player takes note.
