@@ -70,7 +70,7 @@ TEST_F(GameScreens, ScriptedTourFromTheMainMenuThroughARoadAndBackToQuit) {
   script += std::to_string(frame++) + " press Add\n";
   script += std::to_string(frame++) + " press playButton\n";
   script += DumpLine(120, "5-run");
-  for (int i = 0; i < 6; ++i) script += std::to_string(121 + i) + " press SpeedUp\n";
+  for (int i = 0; i < 3; ++i) script += std::to_string(121 + i) + " press SpeedUp\n";
   // At least 1/120 s of real time a frame, four times over: the run is long over.
   script += DumpLine(700, "6-result") + "701 key Escape\n" + DumpLine(730, "7-level") + "731 key Escape\n" +
             DumpLine(780, "8-menu") + "781 press QuitButton\n" + DumpLine(900, "9-after-quit");
@@ -175,7 +175,7 @@ TEST_P(GameScreensAtSize, EveryScreenKeepsItsWidgetsInsideTheWindowAndApart) {
   script += std::to_string(frame++) + " press Add\n";
   script += std::to_string(frame++) + " press playButton\n";
   script += DumpLine(120, "run");
-  for (int i = 0; i < 6; ++i) script += std::to_string(121 + i) + " press SpeedUp\n";
+  for (int i = 0; i < 3; ++i) script += std::to_string(121 + i) + " press SpeedUp\n";
   script += DumpLine(700, "result");
   {
     const WindowSize size = GetParam();

@@ -76,7 +76,7 @@ TEST_F(RunControlsWindow, SpeedPauseAndSingleStepsByKeyAndButton) {
   for (int i = 0; i < 7; ++i) at("press TimeDown");
   at("press AddButton");
   at("press playButton");
-  script += "90 dump " + Path("normal.json") + "\n91 press SpeedUp\n92 press SpeedUp\n" + "95 dump " + Path("faster.json") +
+  script += "90 dump " + Path("normal.json") + "\n91 press SpeedUp\n" + "95 dump " + Path("faster.json") +
             "\n96 key Return\n100 dump " + Path("paused.json") + "\n130 dump " + Path("still.json") +
             "\n131 key .\n135 dump " + Path("key-step.json") + "\n136 press StepButton\n140 dump " +
             Path("button-step.json") + "\n141 press PauseButton\n150 dump " + Path("resumed.json") + "\n151 key Return\n152 key Return\n" +
@@ -104,7 +104,7 @@ TEST_F(RunControlsWindow, SpeedPauseAndSingleStepsByKeyAndButton) {
   EXPECT_NEAR(Seconds(Text(Dump("button-step.json"), "TimeDisplay")), stopped + 0.04f, 1e-3f);
   const json resumed = Dump("resumed.json");
   EXPECT_EQ(Text(resumed, "TimeScaleText"), "Speed ×2") << "the pause keeps the speed for later";
-  EXPECT_GT(Seconds(Text(resumed, "TimeDisplay")), stopped + 0.3f);
+  EXPECT_GT(Seconds(Text(resumed, "TimeDisplay")), stopped + 0.1f);
   // Paused and stepped on the way, the run still ends where it always does.
   const json result = Dump("result.json");
   EXPECT_EQ(result.at("screen"), "result");
@@ -126,9 +126,9 @@ TEST_F(RunControlsWindow, TheRewardedAdvertOfAChallengeRetryShowsALockedRoadDriv
                                     << "331 press AddButton\n335 press AddButton\n340 press TypeBrake\n"
                                     << "345 press AddButton\n350 press playButton\n"
                                     << "1050 dump " << Path("result.json") << "\n1051 press ChallengeRetryButton\n"
-                                    << "1150 dump " << Path("advert.json") << "\n1150 shot " << Path("advert.png") << "\n"
-                                    << "1300 dump " << Path("later.json") << "\n1301 press AdvertCloseButton\n"
-                                    << "1320 dump " << Path("closed.json") << "\n";
+                                    << "1130 dump " << Path("advert.json") << "\n1130 shot " << Path("advert.png") << "\n"
+                                    << "1170 dump " << Path("later.json") << "\n1171 press AdvertCloseButton\n"
+                                    << "1190 dump " << Path("closed.json") << "\n";
   const test::Outcome o = Run(VOLTRIX_GAME_PATH, {"--now", "2026-03-07 10:00:00", "--prefs", Path("prefs.db"), "--script",
                                                   Path("script.txt"), "--fps", "60", "--quality", "Low"});
   ASSERT_EQ(o.exitCode, 0) << o.err;

@@ -364,7 +364,7 @@ void ComposeRunControls(MainSceneBuild& b, Transform& running) {
   Transform* corner = b.Pinned(&running, {1, 0});
 
   // The speed: the slider carries the time scale × 10, so it moves in tenths; the steps beside
-  // it move by halves, for a quick and exact choice.
+  // it move by a whole speed, for a quick and exact choice.
   GameObject* speed = b.ui.Box("SpeedPanel", corner, {948, 104}, {320, 70}, kPanel, 10);
   Transform* p = &speed->transform();
   run->timeScaleLabel = b.ui.Label("TimeScaleText", p, {12, 42}, {296, 24}, RunControls::SpeedText(1.0f), 17, kWhite);
@@ -378,7 +378,7 @@ void ComposeRunControls(MainSceneBuild& b, Transform& running) {
   });
   run->timeSlider = slider;
   for (const auto& [name, caption, at, change] :
-       {std::tuple{"SpeedDown", "-", glm::vec2(8, 6), -5.0f}, std::tuple{"SpeedUp", "+", glm::vec2(272, 6), 5.0f}}) {
+       {std::tuple{"SpeedDown", "-", glm::vec2(8, 6), -10.0f}, std::tuple{"SpeedUp", "+", glm::vec2(272, 6), 10.0f}}) {
     Button* step = b.ui.Action(name, p, at, {40, 34}, caption, kButton, 22);
     step->onClick.AddBoundListener(run, [change](RunControls& c) {
       if (Slider* s = c.timeSlider.Get()) s->SetValue(s->Value() + change);

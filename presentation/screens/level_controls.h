@@ -163,7 +163,7 @@ class LevelMenu final : public Component {
 struct MainSceneBuild;
 
 /// Composes the run's controls on the run overlay `running`: the speed slider in tenths with
-/// its caption and half-speed steps, automatic fast-forward, pause and single steps. The
+/// its caption and steps of a whole speed, automatic fast-forward, pause and single steps. The
 /// component (`voltrix::RunControls`) sits on the canvas, which stays when the overlay goes at
 /// the end of a run.
 void ComposeRunControls(MainSceneBuild& build, Transform& running);
