@@ -1017,7 +1017,8 @@ void EditorScreen::Build(MainSceneBuild& b) {
 
   // The mechanisms of the piece at the cursor and of its accessory, one at a time, each field
   // with its bounds, a value that can be typed, and arrows that step it.
-  Transform* right = b.Pinned(p, {1.0f, 0.5f});
+  // Held to the lower right, level with the road panel on the left at any window shape.
+  Transform* right = b.Pinned(p, {1.0f, 0.0f});
   GameObject* mechanismBox = b.ui.Box("MechanismPanel", right, {kCanvasWidth - kFreeRight + 10, 54}, {310, 616}, kPanel, 10);
   Transform* m = &mechanismBox->transform();
   b.ui.Label("MechanismCaption", m, {12, 580}, {286, 28}, "Mechanisms", 16, kGold);
