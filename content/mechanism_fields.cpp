@@ -388,7 +388,7 @@ std::string CatalogueFileText(const std::string& original, const ojson& saved, c
     for (auto it = after[i].begin(); it != after[i].end(); ++it)
       if (it.key() != "parts" && (!before[i].contains(it.key()) || before[i][it.key()] != it.value())) return whole;
     const TextSpans::Span owner = spans.Element(list, i);
-    if (!before[i].contains("parts") ||
+    if (!before[i].contains("parts") || !after[i].contains("parts") || before[i].size() != after[i].size() ||
         !MechanismEdits(spans, spans.Member(owner, "parts"), before[i]["parts"], after[i]["parts"], edits))
       return whole;
   }
