@@ -199,7 +199,207 @@ std::string PlaceName(const MechanismPlace& place) {
   return name + ".mechanisms[" + std::to_string(place.mechanism) + "]";
 }
 
+// Spans of values in a JSON text, found without parsing it into a document: how a field's old
+// value is found in a file to write the new one in its place.
+class TextSpans {
+ public:
+  explicit TextSpans(const std::string& text) : t(text) {}
+
+  struct Span {
+    std::size_t begin = std::string::npos;
+    std::size_t end = std::string::npos;
+    bool Found() const { return begin != std::string::npos; }
+  };
+
+  // The value that begins at or after `at` (after white space).
+  Span ValueAt(std::size_t at) const {
+    at = Skip(at);
+    const std::size_t end = End(at);
+    return end == std::string::npos ? Span{} : Span{at, end};
+  }
+  // The value of member `key` of the object `object`.
+  Span Member(Span object, const std::string& key) const {
+    if (!object.Found() || t[object.begin] != '{') return {};
+    std::size_t at = Skip(object.begin + 1);
+    while (at < object.end && t[at] == '"') {
+      const std::size_t keyEnd = End(at);
+      if (keyEnd == std::string::npos) return {};
+      const std::string name = t.substr(at + 1, keyEnd - at - 2);
+      at = Skip(keyEnd);
+      if (at >= t.size() || t[at] != ':') return {};
+      const Span value = ValueAt(at + 1);
+      if (!value.Found()) return {};
+      if (name == key) return value;
+      at = Skip(value.end);
+      if (at < t.size() && t[at] == ',') at = Skip(at + 1);
+    }
+    return {};
+  }
+  // Element `index` of the array `array`.
+  Span Element(Span array, std::size_t index) const {
+    if (!array.Found() || t[array.begin] != '[') return {};
+    std::size_t at = Skip(array.begin + 1);
+    for (std::size_t i = 0; at < array.end && t[at] != ']'; ++i) {
+      const Span value = ValueAt(at);
+      if (!value.Found()) return {};
+      if (i == index) return value;
+      at = Skip(value.end);
+      if (at < t.size() && t[at] == ',') at = Skip(at + 1);
+    }
+    return {};
+  }
+
+ private:
+  std::size_t Skip(std::size_t at) const {
+    while (at < t.size() && (t[at] == ' ' || t[at] == '\n' || t[at] == '\r' || t[at] == '\t')) ++at;
+    return at;
+  }
+  // One past the end of the value at `at`.
+  std::size_t End(std::size_t at) const {
+    if (at >= t.size()) return std::string::npos;
+    if (t[at] == '"') {
+      for (std::size_t i = at + 1; i < t.size(); ++i) {
+        if (t[i] == '\\') ++i;
+        else if (t[i] == '"') return i + 1;
+      }
+      return std::string::npos;
+    }
+    if (t[at] == '{' || t[at] == '[') {
+      int depth = 0;
+      for (std::size_t i = at; i < t.size(); ++i) {
+        if (t[i] == '"') {
+          const std::size_t end = End(i);
+          if (end == std::string::npos) return end;
+          i = end - 1;
+        } else if (t[i] == '{' || t[i] == '[') {
+          ++depth;
+        } else if ((t[i] == '}' || t[i] == ']') && --depth == 0) {
+          return i + 1;
+        }
+      }
+      return std::string::npos;
+    }
+    std::size_t i = at;
+    while (i < t.size() && std::string(",]} \n\r\t").find(t[i]) == std::string::npos) ++i;
+    return i == at ? std::string::npos : i;
+  }
+  const std::string& t;
+};
+
+// A value as one line of the writer's forms ("3.5", "true", "[1.0, 0.25, 0.45, 1]").
+std::string OneLine(const ojson& v) {
+  if (v.is_array()) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + OneLine(v[i]);
+    return out + "]";
+  }
+  std::string text = WriteContentJson(v);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// Whether two documents say the same once every number is read as the float the loader reads.
+bool SameAsFloats(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.is_number() && b.is_number()) return a.get<float>() == b.get<float>();
+  if (a.type() != b.type()) return false;
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!SameAsFloats(a[i], b[i])) return false;
+    return true;
+  }
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it)
+      if (!b.contains(it.key()) || !SameAsFloats(it.value(), b[it.key()])) return false;
+    return true;
+  }
+  return a == b;
+}
+
+struct TextEdit {
+  std::size_t begin, end;
+  std::string text;
+};
+
+// The text edits that turn the mechanisms of `saved` into those of `edited` (parts at `path` of
+// the text); false when the two differ in anything else.
+bool MechanismEdits(const TextSpans& spans, TextSpans::Span partsSpan, const ojson& saved, const ojson& edited,
+                    std::vector<TextEdit>& out) {
+  if (!saved.is_array() || !edited.is_array() || saved.size() != edited.size()) return saved == edited;
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    const ojson& a = saved[i];
+    const ojson& b = edited[i];
+    if (a == b) continue;
+    if (!a.is_object() || !b.is_object()) return false;
+    const TextSpans::Span part = spans.Element(partsSpan, i);
+    for (auto it = b.begin(); it != b.end(); ++it)
+      if (it.key() != "mechanisms" && it.key() != "children" && (!a.contains(it.key()) || a[it.key()] != it.value())) return false;
+    for (auto it = a.begin(); it != a.end(); ++it)
+      if (!b.contains(it.key())) return false;
+    if (a.contains("children") && !MechanismEdits(spans, spans.Member(part, "children"), a["children"], b["children"], out))
+      return false;
+    if (!a.contains("mechanisms") || a["mechanisms"] == b["mechanisms"]) continue;
+    const ojson& before = a["mechanisms"];
+    const ojson& after = b["mechanisms"];
+    if (!before.is_array() || before.size() != after.size()) return false;
+    const TextSpans::Span list = spans.Member(part, "mechanisms");
+    for (std::size_t m = 0; m < before.size(); ++m) {
+      if (before[m] == after[m]) continue;
+      if (!before[m].is_object() || !after[m].is_object()) return false;
+      const TextSpans::Span object = spans.Element(list, m);
+      const TextSpans::Span kind = spans.Member(object, "kind");
+      if (!kind.Found()) return false;
+      for (auto it = before[m].begin(); it != before[m].end(); ++it)
+        if (!after[m].contains(it.key())) return false;
+      for (auto it = after[m].begin(); it != after[m].end(); ++it) {
+        const std::string value = OneLine(it.value());
+        if (!before[m].contains(it.key())) {
+          out.push_back({kind.end, kind.end, ", " + ojson(it.key()).dump() + ": " + value});
+        } else if (before[m][it.key()] != it.value()) {
+          const TextSpans::Span old = spans.Member(object, it.key());
+          if (!old.Found()) return false;
+          out.push_back({old.begin, old.end, value});
+        }
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string CatalogueFileText(const std::string& original, const ojson& saved, const ojson& edited) {
+  const std::string whole = WriteContentJson(edited);
+  if (saved == edited) return original;
+  const char* listKey = saved.contains("pieces") ? "pieces" : saved.contains("accessories") ? "accessories" : nullptr;
+  if (!listKey || !saved.is_object() || !edited.is_object()) return whole;
+  for (auto it = edited.begin(); it != edited.end(); ++it)
+    if (it.key() != listKey && (!saved.contains(it.key()) || saved[it.key()] != it.value())) return whole;
+  const ojson& before = saved[listKey];
+  const ojson& after = edited[listKey];
+  if (!before.is_array() || !after.is_array() || before.size() != after.size()) return whole;
+  const TextSpans spans(original);
+  const TextSpans::Span list = spans.Member(spans.ValueAt(0), listKey);
+  std::vector<TextEdit> edits;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    if (!before[i].is_object() || !after[i].is_object()) return whole;
+    for (auto it = after[i].begin(); it != after[i].end(); ++it)
+      if (it.key() != "parts" && (!before[i].contains(it.key()) || before[i][it.key()] != it.value())) return whole;
+    const TextSpans::Span owner = spans.Element(list, i);
+    if (!before[i].contains("parts") || !after[i].contains("parts") || before[i].size() != after[i].size() ||
+        !MechanismEdits(spans, spans.Member(owner, "parts"), before[i]["parts"], after[i]["parts"], edits))
+      return whole;
+  }
+  std::sort(edits.begin(), edits.end(), [](const TextEdit& a, const TextEdit& b) { return a.begin > b.begin; });
+  std::string text = original;
+  for (const TextEdit& e : edits) text.replace(e.begin, e.end - e.begin, e.text);
+  // The text written must read as the document edited, whatever the file's own layout.
+  const nlohmann::json reread = nlohmann::json::parse(text, nullptr, false);
+  if (reread.is_discarded() || !SameAsFloats(reread, nlohmann::json::parse(edited.dump()))) return whole;
+  return text;
+}
 
 std::string MechanismField::Caption() const {
   if (component < 0) return key;

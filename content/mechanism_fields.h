@@ -104,6 +104,14 @@ struct MechanismDocumentsRead {
 std::string PiecesText(const MechanismDocuments& documents);
 std::string AccessoriesText(const MechanismDocuments& documents);
 
+/// The text to write for a catalogue file whose document went from `saved` (as read from
+/// `original`) to `edited`. When the two differ only in values of mechanisms, `original` with
+/// just those values rewritten (a new field goes after its mechanism's kind), so a diff of the
+/// file shows the edit and nothing else; otherwise, or should that text not read as `edited`,
+/// the whole document as the writer writes it.
+std::string CatalogueFileText(const std::string& original, const nlohmann::ordered_json& saved,
+                              const nlohmann::ordered_json& edited);
+
 /// An edit: the documents with the field set, or the sentence refusing the value.
 struct MechanismEdit {
   std::optional<MechanismDocuments> documents;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,7 @@ TEST_F(EditorWindow, AMechanismFieldEditedUndoneRedoneAndSavedReadsBackThroughTh
   ASSERT_FALSE(placed.empty());
   const float speed = placed[0].mechanism.moveSpeed;
   const std::string row = "mechanismField" + std::to_string(FieldRow("elevator", "moveSpeed"));
+  const std::string piecesBefore = ReadAll(content / "pieces.json");
 
   std::string script;
   long frame = 120;
@@ -223,6 +225,11 @@ TEST_F(EditorWindow, AMechanismFieldEditedUndoneRedoneAndSavedReadsBackThroughTh
   EXPECT_EQ(read[0].mechanism.target, placed[0].mechanism.target);
   EXPECT_TRUE(after.content->packs == before.content->packs) << "a field of the catalogue changes no road";
   EXPECT_TRUE(CheckGameContent(content).empty());
+  // The file keeps its own layout: one line differs, the one with the speed.
+  std::istringstream a(piecesBefore), b(ReadAll(content / "pieces.json"));
+  int differing = 0;
+  for (std::string x, y; std::getline(a, x) && std::getline(b, y);) differing += x != y;
+  EXPECT_EQ(differing, 1);
 }
 
 TEST_F(EditorWindow, AValueOutOfItsRangeIsRefusedWithTheLoadersSentenceAndNothingIsSaved) {

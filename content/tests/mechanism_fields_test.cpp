@@ -225,6 +225,57 @@ TEST_F(MechanismFieldsTest, ArrowsStepNumbersFlipBooleansAndGoRoundChoices) {
   EXPECT_NE(SteppedValue(*content, exploder.place, exploder.mechanism, rigid, 1), FieldValue(exploder.mechanism, rigid));
 }
 
+// The lines of `after` that are not the same line of `before` (both split at line breaks).
+std::vector<std::string> ChangedLines(const std::string& before, const std::string& after) {
+  auto split = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t next; (next = text.find('\n', at)) != std::string::npos; at = next + 1) lines.push_back(text.substr(at, next - at));
+    lines.push_back(text.substr(at));
+    return lines;
+  };
+  const std::vector<std::string> a = split(before), b = split(after);
+  std::vector<std::string> changed;
+  EXPECT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i]) changed.push_back(b[i]);
+  return changed;
+}
+
+TEST_F(MechanismFieldsTest, ASavedFieldChangesItsOwnLineOfTheFileAndNothingElse) {
+  const std::string pieces = ReadContentFile(ContentFolder() / "pieces.json").text;
+  const std::string accessories = ReadContentFile(ContentFolder() / "accessories.json").text;
+  const PlacedMechanism& lift = Find(false, "Lift", "elevator");
+  const MechanismEdit fast = SetMechanismField(*documents, lift.place, FieldNamed("elevator", "moveSpeed"), "6.6", *others, *content);
+  ASSERT_TRUE(fast.documents) << fast.error;
+  const std::string text = CatalogueFileText(pieces, documents->pieces, fast.documents->pieces);
+  const std::vector<std::string> changed = ChangedLines(pieces, text);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_NE(changed[0].find("\"moveSpeed\": 6.6"), std::string::npos) << changed[0];
+  EXPECT_EQ(CatalogueFileText(accessories, documents->accessories, fast.documents->accessories), accessories);
+
+  // A field the file left out goes in after the mechanism's kind, on the kind's line; a colour
+  // is written whole.
+  const PlacedMechanism& beacon = Find(true, "Finish Zone", "blink");
+  const MechanismEdit late = SetMechanismField(*documents, beacon.place, FieldNamed("blink", "delay"), "0.3", *others, *content);
+  ASSERT_TRUE(late.documents) << late.error;
+  const MechanismEdit blue = SetMechanismField(*late.documents, beacon.place, FieldNamed("blink", "emissionColor.b"), "0.6", *others, *content);
+  ASSERT_TRUE(blue.documents) << blue.error;
+  const std::string lamps = CatalogueFileText(accessories, documents->accessories, blue.documents->accessories);
+  const std::vector<std::string> lines = ChangedLines(accessories, lamps);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("\"kind\": \"blink\", \"delay\": 0.3,"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("\"emissionColor\": [0.55, 0.55, 0.6, 1"), std::string::npos) << lines[0];
+  MechanismDocuments written = *documents;
+  written.accessories = nlohmann::ordered_json::parse(lamps);
+  EXPECT_EQ(MechanismsOf(Reread(written), true, beacon.place.owner)[0].mechanism.emissionColor.b, 0.6f);
+
+  // Anything but a mechanism's values: the whole file as the writer writes it.
+  nlohmann::ordered_json renamed = documents->pieces;
+  renamed["pieces"][0]["name"] = "Renamed";
+  EXPECT_EQ(CatalogueFileText(pieces, documents->pieces, renamed), WriteContentJson(renamed));
+}
+
 TEST_F(MechanismFieldsTest, BoundsReadAsADesignerWouldSayThem) {
   EXPECT_EQ(FieldNamed("elevator", "moveSpeed").Range(), "above 0");
   EXPECT_EQ(FieldNamed("elevator", "forceAmount").Range(), "0 or more");

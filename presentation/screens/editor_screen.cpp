@@ -315,6 +315,8 @@ class EditorSession final : public Component {
   // The catalogue files as read when the editor opened, and the level files beside them that an
   // edit of a mechanism is judged with (goals.json, every pack file but the edited one's text).
   MechanismDocuments savedDocuments;
+  std::string savedPiecesText;
+  std::string savedAccessoriesText;
   std::string goalsText;
   std::vector<std::pair<std::string, std::string>> packTexts;
   std::string startError;
@@ -343,6 +345,8 @@ class EditorSession final : public Component {
       return;
     }
     savedDocuments = *read.documents;
+    savedPiecesText = ReadContentFile(folder / "pieces.json").text;
+    savedAccessoriesText = ReadContentFile(folder / "accessories.json").text;
     if (RoadEditor* e = editor.Get()) e->documents = std::make_shared<const MechanismDocuments>(savedDocuments);
     const ContentFileRead goals = ReadContentFile(folder / "goals.json");
     if (!goals.ok) {
@@ -398,8 +402,9 @@ class EditorSession final : public Component {
     const RoadEditor* e = editor.Get();
     if (!e || !e->documents || *e->documents == savedDocuments) return {};
     LevelTexts texts = Beside();
-    texts.pieces = PiecesText(*e->documents);
-    texts.accessories = AccessoriesText(*e->documents);
+    // Only the values edited change in the files' text; the rest keeps its own layout.
+    texts.pieces = CatalogueFileText(savedPiecesText, savedDocuments.pieces, e->documents->pieces);
+    texts.accessories = CatalogueFileText(savedAccessoriesText, savedDocuments.accessories, e->documents->accessories);
     const GameContentRead check = ParseLevelContent(texts, content.programs, content.vehicles);
     if (!check.content) return "not saved: " + check.error;
     const std::pair<const char*, const std::string*> files[] = {{"pieces.json", &texts.pieces},
@@ -431,7 +436,11 @@ class EditorSession final : public Component {
     std::string problem = WriteCatalogue(folder);
     if (problem.empty()) problem = SavePack(folder, content, static_cast<std::size_t>(pack));
     if (!problem.empty()) return Say(problem);
-    if (e->documents) savedDocuments = *e->documents;
+    if (e->documents && !(*e->documents == savedDocuments)) {
+      savedPiecesText = ReadContentFile(folder / "pieces.json").text;
+      savedAccessoriesText = ReadContentFile(folder / "accessories.json").text;
+      savedDocuments = *e->documents;
+    }
     packTexts[static_cast<std::size_t>(pack)].second =
         WriteContentJson(PackJson(content.packs[static_cast<std::size_t>(pack)], content));
     e->MarkSaved();
@@ -1017,7 +1026,8 @@ void EditorScreen::Build(MainSceneBuild& b) {
 
   // The mechanisms of the piece at the cursor and of its accessory, one at a time, each field
   // with its bounds, a value that can be typed, and arrows that step it.
-  Transform* right = b.Pinned(p, {1.0f, 0.5f});
+  // Held to the lower right, level with the road panel on the left at any window shape.
+  Transform* right = b.Pinned(p, {1.0f, 0.0f});
   GameObject* mechanismBox = b.ui.Box("MechanismPanel", right, {kCanvasWidth - kFreeRight + 10, 54}, {310, 616}, kPanel, 10);
   Transform* m = &mechanismBox->transform();
   b.ui.Label("MechanismCaption", m, {12, 580}, {286, 28}, "Mechanisms", 16, kGold);
