@@ -209,8 +209,8 @@ class LevelReader {
       m.spring = r.Positive(o, base, "spring", m.spring);
       m.damp = r.NotNegative(o, base, "damp", m.damp);
       m.steeringAngle = r.Number(o, base, "steeringAngle", 0.0f, false);
-      if (!r.Failed() && std::fabs(m.steeringAngle) >= 60.0f)
-        r.Fail(base + "steeringAngle", "must turn less than 60 degrees");
+      if (!r.Failed() && std::fabs(m.steeringAngle) > 60.0f)
+        r.Fail(base + "steeringAngle", "must turn 60 degrees or less");
       m.drivingForce = r.Number(o, base, "drivingForce", 0.0f, false);
       m.brakeForce = r.Number(o, base, "brakeForce", 0.0f, false);
       m.dynamicFriction = r.Number(o, base, "dynamicFriction", m.dynamicFriction, false);
@@ -237,7 +237,6 @@ class LevelReader {
       m.volumeMult = r.Positive(o, base, "volumeMult", m.volumeMult);
       m.pitchMin = r.Positive(o, base, "pitchMin", m.pitchMin, false);
       m.pitchMax = r.Positive(o, base, "pitchMax", m.pitchMax, false);
-      if (!r.Failed() && m.pitchMax < m.pitchMin) r.Fail(base + "pitchMax", "must not be below pitchMin");
     } else if (m.kind == "enemySpawner") {
       m.rotation = r.Vector<3>(o, base, "rotation", m.rotation, false);
       m.zoneColor = r.Colour(o, base, "zoneColor", m.zoneColor, false);
@@ -813,6 +812,18 @@ GameContentRead ParseLevels(const LevelTexts& texts, ProgramContent programs, Ve
 
 GameContentRead ParseLevelContent(const LevelTexts& texts, ProgramContent programs, VehicleContent vehicles) {
   return ParseLevels(texts, std::move(programs), std::move(vehicles), true);
+}
+
+GameContentRead ParseCatalogueContent(const LevelTexts& texts, ProgramContent programs, VehicleContent vehicles) {
+  GameContent content;
+  content.programs = std::move(programs);
+  content.vehicles = std::move(vehicles);
+  LevelReader reader(content);
+  reader.Pieces(texts.pieces);
+  if (!reader.r.Failed()) reader.Accessories(texts.accessories);
+  if (!reader.r.Failed()) reader.Goals(texts.goals);
+  if (reader.r.Failed()) return {std::nullopt, reader.r.Error()};
+  return {std::move(content), {}};
 }
 
 namespace {

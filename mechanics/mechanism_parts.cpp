@@ -381,8 +381,9 @@ void BuildKnock(GameObject& part, GameObject&, const MechanismContent& m, const 
   SimpleCollisionSound* sound = part.AddComponent<SimpleCollisionSound>();
   sound->soundSource = source;
   sound->volumeMult = m.volumeMult;
-  sound->pitchMin = m.pitchMin;
-  sound->pitchMax = m.pitchMax;
+  // Either order of the two reads as the range between them.
+  sound->pitchMin = std::min(m.pitchMin, m.pitchMax);
+  sound->pitchMax = std::max(m.pitchMin, m.pitchMax);
 }
 
 void LinkElevator(GameObject& part, GameObject& runner) {
