@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <filesystem>
 
@@ -31,6 +32,10 @@ struct RunArguments {
   std::string programFile;
   bool json = true;
   std::string framesFolder;
+  /// Where the picture camera stands in the car's axes (right, up, ahead along its heading),
+  /// and how far ahead of the car it looks.
+  std::vector<float> cameraOffset{0.0f, 4.5f, -9.0f};
+  float lookAhead = 0.0f;
   std::string pathFile;
   int width = 960;
   int height = 540;
@@ -39,8 +44,9 @@ struct RunArguments {
 // Pictures of the run from a camera behind and above the car, looking at it.
 class RunPictures {
  public:
-  RunPictures(Offscreen view, std::filesystem::path folder, int width, int height)
-      : view(std::move(view)), folder(std::move(folder)), width(width), height(height) {}
+  RunPictures(Offscreen view, std::filesystem::path folder, int width, int height, glm::vec3 offset, float lookAhead)
+      : view(std::move(view)), folder(std::move(folder)), width(width), height(height), offset(offset),
+        lookAhead(lookAhead) {}
 
   void Take(const glm::vec3& carPosition, const glm::quat& carRotation) {
     if (!cameraObject) {
@@ -56,9 +62,10 @@ class RunPictures {
     forward.y = 0.0f;
     forward = glm::length(forward) > 0.01f ? glm::normalize(forward) : glm::vec3(0, 0, 1);
     const glm::vec3 centre = carPosition + glm::vec3(0, 0.7f, 0);
+    const glm::vec3 right = glm::cross(glm::vec3(0, 1, 0), forward);
     if (GameObject* camera = cameraObject.Get()) {
-      camera->transform().SetPosition(centre - forward * 9.0f + glm::vec3(0, 4.5f, 0));
-      camera->transform().LookAt(centre);
+      camera->transform().SetPosition(centre + right * offset.x + glm::vec3(0, offset.y, 0) + forward * offset.z);
+      camera->transform().LookAt(centre + forward * lookAhead);
     }
     const Image image = view.renderer->RenderImage(width, height);
     char name[32];
@@ -73,6 +80,8 @@ class RunPictures {
   Offscreen view;
   std::filesystem::path folder;
   int width, height;
+  glm::vec3 offset;
+  float lookAhead;
   int count = 0;
   Handle<GameObject> cameraObject;
 };
@@ -105,7 +114,9 @@ int RunOne(RunArguments& args) {
     if (problem) return BadArguments("cannot make the frames folder " + args.framesFolder);
     Offscreen view = OpenOffscreen("run --frames", args.width, args.height);
     if (!view.Ok()) return BadArguments(view.error);
-    pictures = std::make_unique<RunPictures>(std::move(view), args.framesFolder, args.width, args.height);
+    const glm::vec3 offset(args.cameraOffset[0], args.cameraOffset[1], args.cameraOffset[2]);
+    pictures = std::make_unique<RunPictures>(std::move(view), args.framesFolder, args.width, args.height, offset,
+                                             args.lookAhead);
   }
   // The car's path: one line per picture time, "time x y z qw qx qy qz" (the rotation as a
   // quaternion), numbers in the locale-free general form.
@@ -168,6 +179,12 @@ std::function<int()> SetupRun(CLI::App& command) {
   command.add_option("--path", args->pathFile, "file for the car's path: \"time x y z qw qx qy qz\" per picture time");
   command.add_option("--frame-every", o.frameEvery, "seconds of simulated time between pictures")
       ->check(CLI::Range(0.02f, 3600.0f));
+  command.add_option("--frames-camera", args->cameraOffset,
+                     "where the picture camera stands from the car: right, up, ahead (default 0 4.5 -9)")
+      ->expected(3)
+      ->delimiter(',');
+  command.add_option("--frames-look-ahead", args->lookAhead, "how far ahead of the car the picture camera looks")
+      ->check(CLI::Range(-200.0f, 200.0f));
   return [args] {
     if (args->options.program.empty() && args->programFile.empty())
       return BadArguments("one of --program or --program-file is needed");

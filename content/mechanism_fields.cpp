@@ -77,6 +77,23 @@ const std::map<std::string, std::vector<MechanismField>>& Table() {
     t["enemySpawner"].push_back(Named("zoneFinish", K::Choice));
     t["blink"] = {Number("blinkSpeed", 0.0f, true, std::nullopt, 0.1f), Number("delay", 0.0f, false, std::nullopt, 0.1f)};
     Colour(t["blink"], "emissionColor");
+    t["raycastWheel"] = {Named("finish", K::Choice),
+                         Number("wheelDiameter", 0.0f, true, std::nullopt, 0.05f),
+                         Number("wheelWidth", 0.0f, true, std::nullopt, 0.05f),
+                         Number("suspensionDistance", 0.0f, false, std::nullopt, 0.05f),
+                         Number("spring", 0.0f, true, std::nullopt, 100.0f),
+                         Number("damp", 0.0f, false, std::nullopt, 10.0f),
+                         Number("steeringAngle", -60.0f, false, 60.0f, 1.0f),
+                         Number("drivingForce", std::nullopt, false, std::nullopt, 10.0f),
+                         Number("brakeForce", std::nullopt, false, std::nullopt, 1.0f),
+                         Number("dynamicFriction", std::nullopt, false, std::nullopt, 0.1f),
+                         Number("frictionSleepVelocity", 0.0f, false, std::nullopt, 0.0001f)};
+    for (int c = 0; c < 2; ++c) t["scroll"].push_back(Number("scroll", std::nullopt, false, std::nullopt, 0.1f, c));
+    t["materialValue"] = {Named("property", K::Text), Number("min", std::nullopt, false, std::nullopt, 0.1f),
+                          Number("max", std::nullopt, false, std::nullopt, 0.1f),
+                          Number("changeSpeed", 0.0f, true, std::nullopt, 0.1f)};
+    t["knock"] = {Number("volumeMult", 0.0f, true, std::nullopt, 0.005f), Number("pitchMin", 0.0f, true, std::nullopt, 0.05f),
+                  Number("pitchMax", 0.0f, true, std::nullopt, 0.05f)};
     return t;
   }();
   return table;
@@ -90,6 +107,23 @@ float NumberValue(const MechanismContent& m, const MechanismField& f) {
   if (k == "offVolume") return m.offVolume;
   if (k == "onVolume") return m.onVolume;
   if (k == "blinkSpeed") return m.blinkSpeed;
+  if (k == "wheelDiameter") return m.wheelDiameter;
+  if (k == "wheelWidth") return m.wheelWidth;
+  if (k == "suspensionDistance") return m.suspensionDistance;
+  if (k == "spring") return m.spring;
+  if (k == "damp") return m.damp;
+  if (k == "steeringAngle") return m.steeringAngle;
+  if (k == "drivingForce") return m.drivingForce;
+  if (k == "brakeForce") return m.brakeForce;
+  if (k == "dynamicFriction") return m.dynamicFriction;
+  if (k == "frictionSleepVelocity") return m.frictionSleepVelocity;
+  if (k == "scroll") return m.scroll[c];
+  if (k == "min") return m.min;
+  if (k == "max") return m.max;
+  if (k == "changeSpeed") return m.changeSpeed;
+  if (k == "volumeMult") return m.volumeMult;
+  if (k == "pitchMin") return m.pitchMin;
+  if (k == "pitchMax") return m.pitchMax;
   if (k == "delay") return m.delay;
   if (k == "maxAngularVelocity") return static_cast<float>(m.maxAngularVelocity);
   if (k == "iterationCount") return static_cast<float>(m.iterationCount);
@@ -114,6 +148,7 @@ std::vector<float> WholeValue(const MechanismContent& m, const std::string& k) {
   if (k == "particleColor") return four(m.particleColor);
   if (k == "zoneColor") return four(m.zoneColor);
   if (k == "emissionColor") return four(m.emissionColor);
+  if (k == "scroll") return {m.scroll.x, m.scroll.y};
   return {};
 }
 
@@ -124,6 +159,8 @@ std::string TextValue(const MechanismContent& m, const std::string& k) {
   if (k == "destroyTag") return m.destroyTag;
   if (k == "flame") return m.flame;
   if (k == "zoneFinish") return m.zoneFinish;
+  if (k == "finish") return m.finish;
+  if (k == "property") return m.property;
   return {};
 }
 
@@ -460,7 +497,7 @@ std::vector<std::string> FieldChoices(const GameContent& content, const Mechanis
           if (m.kind == "elevator") return true;
         return false;
       }, out);
-  } else if (field.key == "flame" || field.key == "zoneFinish") {
+  } else if (field.key == "flame" || field.key == "zoneFinish" || field.key == "finish") {
     for (const auto& [name, finish] : content.finishes) out.push_back(name);
   }
   return out;

@@ -41,6 +41,8 @@
 #include "runs/level_select.h"
 #include "effects/menu_slide.h"
 #include "runs/car_code.h"
+#include "platform/render/render_quality.h"
+#include "presentation/options_menu.h"
 #include "presentation/save_problem_notice.h"
 #include "presentation/screens/level_controls.h"
 #include "presentation/screens/main_scene.h"
@@ -547,6 +549,49 @@ TEST_F(GameWindow, AwardsReachingAVehicleThresholdAnnounceTheVehicle) {
   driver.RunFrames(30);
   EXPECT_FALSE(Find("UnlockDisplay"));
   EXPECT_TRUE(Find("ResultScreen"));
+}
+
+// A new graphics preset builds the road on show again with it: the same road, the same view,
+// the program being written untouched. A road that a run is using belongs to the run.
+TEST_F(GameWindow, ANewGraphicsPresetBuildsTheShownRoadAgainInPlace) {
+  Open();
+  ComposeFirstRoadSolution();
+  TrackBuilder* builder = screen.level.builder;
+  const Handle<GameObject> before = builder->trackParent;
+  ASSERT_TRUE(before);
+  const int pack = builder->selectedPack, road = builder->selectedRoad;
+  const std::size_t pieces = builder->loadedPieces.size();
+  // The options panel's graphics button steps the preset.
+  OptionsMenu* options = nullptr;
+  for (const Engine::ObjectSlot& slot : Engine::Get().Objects())
+    if (GameObject* o = slot.object.get(); o && !options) options = o->GetComponent<OptionsMenu>();
+  ASSERT_TRUE(options);
+  driver.RunFrames(60);
+  const glm::vec3 view = screen.level.camera->transform().Position();
+  const std::string preset = QualitySettings::Current().name;
+  options->ToggleGraphics(1);
+  Settle();
+  EXPECT_NE(QualitySettings::Current().name, preset);
+  EXPECT_FALSE(before.Get()) << "the road built with the old preset is still there";
+  const GameObject* after = builder->trackParent.Get();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->GetScene(), builder->gameObject().GetScene());
+  EXPECT_TRUE(after->ActiveSelf());
+  EXPECT_EQ(builder->loadedPieces.size(), pieces);
+  EXPECT_EQ(builder->selectedPack, pack);
+  EXPECT_EQ(builder->selectedRoad, road);
+  EXPECT_LT(glm::distance(screen.level.camera->transform().Position(), view), 0.05f);
+  EXPECT_EQ(ProgramText(), "0,1,6,0:2,1,2.5,3:");
+
+  // Mid-run the road the car drives on stays where it is, and the run goes on.
+  Press("playButton");
+  ASSERT_TRUE(driver.RunUntil([this] { return screen.runner->playProgram; }, 600));
+  const Handle<GameObject> running = builder->trackParent;
+  options->ToggleGraphics(1);
+  driver.RunFrames(30);
+  EXPECT_TRUE(running.Get());
+  EXPECT_EQ(builder->trackParent.Get(), running.Get());
+  EXPECT_TRUE(screen.runner->playProgram);
 }
 
 TEST_F(GameWindow, AddingPanelComesBackAfterAFailedRun) {
