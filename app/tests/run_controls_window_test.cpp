@@ -61,6 +61,21 @@ class RunControlsWindow : public test::OutsideRun {
     return false;
   }
   static float Seconds(const std::string& clock) { return std::stof(clock.substr(0, clock.size() - 1)); }
+  // The brightest pixel (sum of its channels) inside a widget's rectangle, as the dump places it.
+  static int Brightest(const Image& picture, const json& dump, const std::string& widget) {
+    for (const json& w : dump.at("widgets")) {
+      if (w.at("name") != widget) continue;
+      const std::vector<int> r = w.at("rect").get<std::vector<int>>();
+      int best = 0;
+      for (int y = std::max(r[1], 0); y < std::min(r[1] + r[3], picture.height); ++y)
+        for (int x = std::max(r[0], 0); x < std::min(r[0] + r[2], picture.width); ++x) {
+          const glm::u8vec4 p = picture.At(x, y);
+          best = std::max(best, p.r + p.g + p.b);
+        }
+      return best;
+    }
+    return -1;
+  }
 };
 
 TEST_F(RunControlsWindow, SpeedPauseAndSingleStepsByKeyAndButton) {
@@ -76,8 +91,9 @@ TEST_F(RunControlsWindow, SpeedPauseAndSingleStepsByKeyAndButton) {
   for (int i = 0; i < 7; ++i) at("press TimeDown");
   at("press AddButton");
   at("press playButton");
-  script += "90 dump " + Path("normal.json") + "\n91 press SpeedUp\n" + "95 dump " + Path("faster.json") +
-            "\n96 key Return\n100 dump " + Path("paused.json") + "\n130 dump " + Path("still.json") +
+  script += "90 dump " + Path("normal.json") + "\n90 shot " + Path("normal.png") + "\n91 press SpeedUp\n" +
+            "95 dump " + Path("faster.json") + "\n96 key Return\n100 dump " + Path("paused.json") + "\n100 shot " +
+            Path("paused.png") + "\n130 dump " + Path("still.json") +
             "\n131 key .\n135 dump " + Path("key-step.json") + "\n136 press StepButton\n140 dump " +
             Path("button-step.json") + "\n141 press PauseButton\n150 dump " + Path("resumed.json") + "\n151 key Return\n152 key Return\n" +
             "900 dump " + Path("result.json") + "\n";
@@ -97,6 +113,12 @@ TEST_F(RunControlsWindow, SpeedPauseAndSingleStepsByKeyAndButton) {
   EXPECT_EQ(Text(paused, "TimeScaleText"), "Paused");
   EXPECT_EQ(Text(paused, "PauseCaption"), "Resume");
   EXPECT_TRUE(Takes(paused, "StepButton"));
+  // A Step that cannot be pressed is drawn faded beside Pause; once paused it is as bright.
+  Image runningShot, pausedShot;
+  ASSERT_TRUE(ReadPngFile(Path("normal.png"), runningShot).Ok());
+  ASSERT_TRUE(ReadPngFile(Path("paused.png"), pausedShot).Ok());
+  EXPECT_LT(Brightest(runningShot, normal, "StepButton"), Brightest(runningShot, normal, "PauseButton") * 3 / 4);
+  EXPECT_NEAR(Brightest(pausedShot, paused, "StepButton"), Brightest(pausedShot, paused, "PauseButton"), 40);
   // Thirty frames later nothing has moved; each step, by key or by button, is one fixed step.
   const float stopped = Seconds(Text(paused, "TimeDisplay"));
   EXPECT_EQ(Text(Dump("still.json"), "TimeDisplay"), Text(paused, "TimeDisplay"));

@@ -907,9 +907,11 @@ void EditorScreen::Build(MainSceneBuild& b) {
   }
   Button* undo = b.ui.Action("undoButton", top, {954, 680}, {70, 30}, "Undo", kButton, 14);
   undo->onClick.AddBoundListener(editor, [](RoadEditor& e) { e.Undo(); });
+  undo->gameObject().AddComponent<FadeWhenDisabled>();
   s->undoButton = undo;
   Button* redo = b.ui.Action("redoButton", top, {1030, 680}, {70, 30}, "Redo", kButton, 14);
   redo->onClick.AddBoundListener(editor, [](RoadEditor& e) { e.Redo(); });
+  redo->gameObject().AddComponent<FadeWhenDisabled>();
   s->redoButton = redo;
   Button* save = b.ui.Action("saveButton", top, {1106, 680}, {164, 30}, "Save", kGo, 14);
   save->onClick.AddBoundListener(s, [](EditorSession& es) { es.Save(); });
@@ -1033,10 +1035,12 @@ void EditorScreen::Build(MainSceneBuild& b) {
   b.ui.Label("MechanismCaption", m, {12, 580}, {286, 28}, "Mechanisms", 16, kGold);
   Button* previous = b.ui.Action("previousMechanismButton", m, {12, 546}, {32, 28}, "<", kButton, 15);
   previous->onClick.AddBoundListener(s, [](EditorSession& es) { es.StepMechanism(-1); });
+  previous->gameObject().AddComponent<FadeWhenDisabled>();
   s->previousMechanism = previous;
   s->mechanismTitle = b.ui.Label("MechanismTitle", m, {50, 546}, {210, 28}, "", 13, kWhite);
   Button* next = b.ui.Action("nextMechanismButton", m, {266, 546}, {32, 28}, ">", kButton, 15);
   next->onClick.AddBoundListener(s, [](EditorSession& es) { es.StepMechanism(1); });
+  next->gameObject().AddComponent<FadeWhenDisabled>();
   s->nextMechanism = next;
   s->mechanismOwner = b.ui.Label("MechanismOwner", m, {12, 518}, {286, 24}, "", 11, kMuted);
   for (int i = 0; i < kFieldRows; ++i) {
@@ -1053,9 +1057,11 @@ void EditorScreen::Build(MainSceneBuild& b) {
     widgets.value = value;
     Button* down = b.ui.Action(name + "DownButton", at, {216, 0}, {34, 28}, "-", kButton, 15);
     down->onClick.AddBoundListener(s, [i](EditorSession& es) { es.StepMechanismField(i, -1); });
+    down->gameObject().AddComponent<FadeWhenDisabled>();
     widgets.down = down;
     Button* up = b.ui.Action(name + "UpButton", at, {256, 0}, {34, 28}, "+", kButton, 15);
     up->onClick.AddBoundListener(s, [i](EditorSession& es) { es.StepMechanismField(i, 1); });
+    up->gameObject().AddComponent<FadeWhenDisabled>();
     widgets.up = up;
     s->rows.push_back(widgets);
   }

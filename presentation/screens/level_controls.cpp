@@ -392,6 +392,7 @@ void ComposeRunControls(MainSceneBuild& b, Transform& running) {
   Button* step = b.ui.Action("StepButton", corner, {1112, 182}, {156, 44}, "Step", kButton, 17);
   step->onClick.AddListener(run, &RunControls::StepOnce);
   step->interactable = false;
+  step->gameObject().AddComponent<FadeWhenDisabled>();
   run->stepButton = step;
   Button* fast = b.ui.Action("FastForwardButton", corner, {1112, 234}, {156, 44}, "Auto fast", kButton, 17);
   UiImage* tick = b.ui.Symbol("FastForwardCheck", &fast->transform(), {122, 8}, 28, "icon_star", kGold);

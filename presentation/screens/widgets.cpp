@@ -420,7 +420,7 @@ bool DrawSymbol(ImDrawList& list, const std::string& sprite, ImVec2 a, ImVec2 b,
 }
 
 void DrawText(ImDrawList& list, ImFont* font, const WidgetBox& box, const Text& label, ImVec2 a,
-              ImVec2 b, float scale) {
+              ImVec2 b, float scale, float fade) {
   if (label.text.empty()) return;
   const float size = static_cast<float>(label.fontSize) * scale * box.scale.y;
   const std::vector<TextRun> runs = ParseMarkup(label.text, label.color);
@@ -454,7 +454,7 @@ void DrawText(ImDrawList& list, ImFont* font, const WidgetBox& box, const Text& 
     float y = a.y + (b.y - a.y - height) * (1.0f - align.y);
     for (const auto& [from, to] : lines) {
       const float width = font->CalcTextSizeA(size, 1e9f, 0.0f, from, to).x;
-      list.AddText(font, size, ImVec2(a.x + (b.x - a.x - width) * align.x, y), Colour(runs.front().color), from, to);
+      list.AddText(font, size, ImVec2(a.x + (b.x - a.x - width) * align.x, y), Colour(runs.front().color, fade), from, to);
       y += lineHeight;
     }
     return;
@@ -465,7 +465,7 @@ void DrawText(ImDrawList& list, ImFont* font, const WidgetBox& box, const Text& 
   float x = a.x + (b.x - a.x - width) * align.x;
   const float y = a.y + (b.y - a.y - size) * (1.0f - align.y);
   for (const TextRun& run : runs) {
-    list.AddText(font, size, ImVec2(x, y), Colour(run.color), run.text.c_str());
+    list.AddText(font, size, ImVec2(x, y), Colour(run.color, fade), run.text.c_str());
     x += font->CalcTextSizeA(size, 1e9f, 0.0f, run.text.c_str()).x;
   }
 }
@@ -496,6 +496,18 @@ void DrawField(ImDrawList& list, ImFont* font, const TextInput& field, ImVec2 a,
   }
 }
 
+constexpr float kDisabledFade = 0.4f;
+
+bool InsideFadedButton(const GameObject& object) {
+  for (const Transform* t = &object.transform(); t; t = t->Parent()) {
+    const GameObject& holder = t->gameObject();
+    const Button* button = holder.GetComponent<Button>();
+    if (button && button->Enabled() && !button->interactable && holder.GetComponent<FadeWhenDisabled>())
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void DrawWidgets(const std::vector<WidgetBox>& boxes, const CanvasView& view, ImDrawList& list,
@@ -511,15 +523,16 @@ void DrawWidgets(const std::vector<WidgetBox>& boxes, const CanvasView& view, Im
     list.PushClipRect(ImVec2(clipA.x, clipA.y), ImVec2(clipB.x, clipB.y), true);
     const WidgetStyle* style = box.object->GetComponent<WidgetStyle>();
     const float rounding = style ? style->rounding * scale : 0.0f;
+    const float fade = InsideFadedButton(*box.object) ? kDisabledFade : 1.0f;
     if (const UiImage* image = box.object->GetComponent<UiImage>(); image && image->Enabled()) {
       if (image->sprite.empty()) {
-        list.AddRectFilled(a, b, Colour(image->color), rounding);
-      } else if (!DrawSymbol(list, image->sprite, a, b, Colour(image->color))) {
-        list.AddRect(a, b, Colour(image->color), rounding);
+        list.AddRectFilled(a, b, Colour(image->color, fade), rounding);
+      } else if (!DrawSymbol(list, image->sprite, a, b, Colour(image->color, fade))) {
+        list.AddRect(a, b, Colour(image->color, fade), rounding);
       }
     }
     if (style && style->outline.a > 0.0f)
-      list.AddRect(a, b, Colour(style->outline), rounding, 0, style->outlineWidth * scale);
+      list.AddRect(a, b, Colour(style->outline, fade), rounding, 0, style->outlineWidth * scale);
     if (const Slider* slider = box.object->GetComponent<Slider>(); slider && slider->Enabled()) {
       const float midY = (a.y + b.y) * 0.5f;
       const float thick = std::max(3.0f, (b.y - a.y) * 0.3f);
@@ -533,7 +546,7 @@ void DrawWidgets(const std::vector<WidgetBox>& boxes, const CanvasView& view, Im
         list.AddCircleFilled(ImVec2(fillX, midY), thick * 1.1f, IM_COL32(240, 244, 250, 255));
     }
     if (const Text* label = box.object->GetComponent<Text>(); label && label->Enabled() && font)
-      DrawText(list, font, box, *label, a, b, scale);
+      DrawText(list, font, box, *label, a, b, scale, fade);
     if (const TextInput* field = box.object->GetComponent<TextInput>(); field && field->Enabled() && font)
       DrawField(list, font, *field, a, b, scale);
     list.PopClipRect();

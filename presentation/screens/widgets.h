@@ -66,6 +66,15 @@ class CoverBeneath final : public Component {
   void VisitFields(FieldVisitor&) override {}
 };
 
+/// A button that shows faded, with everything drawn inside it, while it cannot be pressed (so it
+/// does not read as the pressable one beside it). Buttons whose lock or cover already says why
+/// they are shut go without it.
+class FadeWhenDisabled final : public Component {
+ public:
+  VOLTRIX_COMPONENT(FadeWhenDisabled)
+  void VisitFields(FieldVisitor&) override {}
+};
+
 /// Keeps a group of elements at one side or corner of its parent as the parent changes size
 /// (a wider or taller window): the holder keeps its own size and sits at `anchor` within the
 /// parent, or fills the parent. Its pivot must be its lower-left corner, as must the parent's.
