@@ -211,6 +211,11 @@ class Input {
                  ScreenName() + " to press";
         break;
       case ScriptEvent::Kind::Wheel: widgets->Wheel(view.ToCanvas(event.pixel), event.turns); break;
+      case ScriptEvent::Kind::Type:
+        if (!widgets->TypeInto(event.field, event.text))
+          return "script line " + std::to_string(event.line) + ": no text field \"" + event.field + "\" is shown on " +
+                 ScreenName() + " to type into";
+        break;
       case ScriptEvent::Kind::Key:
         if (event.key) {
           GameScreen screen = screens::FindGameScreen();
@@ -270,7 +275,9 @@ class Input {
     if (sym == SDLK_p) name = shift ? "Shift+P" : "P";
     if (sym == SDLK_SPACE) name = "Space";
     if (sym == SDLK_k) Keyboard::Press("k");
-    if (const std::optional<KeyAction> action = KeyActionNamed(name)) {
+    std::optional<KeyAction> action = KeyActionNamed(name);
+    if (!action) action = RunKeyAction(sym);
+    if (action) {
       GameScreen screen = screens::FindGameScreen();
       ApplyKeyAction(screen, *action);
     }

@@ -105,6 +105,18 @@ std::vector<WidgetBox> LayOut(RectTransform& canvas) {
   const CanvasRect whole{{0.0f, 0.0f}, rect.size};
   out.push_back({&root, whole, whole});
   LayOutChildren(canvas.transform(), pivot, glm::vec2(1.0f), whole, out);
+  // A covering layer leaves only itself, with what it holds and the holders it hangs under.
+  for (std::size_t i = out.size(); i-- > 1;) {
+    if (!out[i].object->GetComponent<CoverBeneath>()) continue;
+    const Transform& cover = out[i].object->transform();
+    std::vector<WidgetBox> kept{out[0]};
+    for (std::size_t k = 1; k < out.size(); ++k) {
+      const Transform& each = out[k].object->transform();
+      if (each.IsChildOf(cover) || cover.IsChildOf(each)) kept.push_back(out[k]);
+    }
+    out.swap(kept);
+    break;
+  }
   return out;
 }
 
@@ -304,6 +316,22 @@ bool WidgetInput::ClickShown(const std::string& nameOrText) {
     if (!captioned) continue;
     PointerDown(centre);
     PointerUp(centre);
+    return true;
+  }
+  return false;
+}
+
+bool WidgetInput::TypeInto(const std::string& name, const std::string& text) {
+  const std::vector<WidgetBox> boxes = LayOut(*canvas);
+  for (const WidgetBox& box : boxes) {
+    TextInput* field = box.object->GetComponent<TextInput>();
+    if (box.object->name != name || !field || !field->Enabled() || !field->interactable) continue;
+    const glm::vec2 centre = box.clip.Intersect(box.rect).Center();
+    PointerDown(centre);
+    PointerUp(centre);
+    if (FocusedField() != field) continue;
+    field->Press(TextInput::Key::SelectAll);
+    field->Insert(text);
     return true;
   }
   return false;
