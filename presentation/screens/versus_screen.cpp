@@ -164,6 +164,8 @@ void VersusScreen::Build(MainSceneBuild& b) {
   race->vsCountdown = b.ui.Label("VersusCountdown", middle, {440, 40}, {400, 110}, "", 72, kWhite, {0.5f, 0.5f});
   Button* realPlay = b.ui.Action("VersusRealPlayButton", middle, {0, 0}, {1, 1}, "", kPanel);
   realPlay->gameObject().SetActive(false);
+  // The count-down's end opens the level screen on the race's road.
+  realPlay->onClick.AddBoundListener(b.screens, [](Screens& s) { s.Open("level"); });
   race->realPlayButton = realPlay;
   versus->SetActive(false);
   race->vsMenu = versus;
@@ -223,7 +225,8 @@ void VersusScreen::Connect(MainSceneBuild& b) {
   GameObject* clock = b.ui.Box("RaceClock", b.Pinned(b.root, {1, 1}), {924, 648}, {170, 60}, kPanel, 10);
   tracker->challengeTimerText = b.ui.Label("RaceTimerText", &clock->transform(), {0, 0}, {170, 60}, "", 32, kWhite,
                                            {0.5f, 0.5f});
-  ShownLike* follows = clock->AddComponent<ShownLike>();
+  // The follower lives on the root: a hidden object's own components do not run.
+  ShownLike* follows = b.root->gameObject().AddComponent<ShownLike>();
   follows->leader = &tracker->challengeTimerText->gameObject();
   follows->follower = clock;
   tracker->challengeTimerText->gameObject().SetActive(false);
