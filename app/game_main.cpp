@@ -206,6 +206,11 @@ class Input {
                  ScreenName() + " to press";
         break;
       case ScriptEvent::Kind::Wheel: widgets->Wheel(view.ToCanvas(event.pixel), event.turns); break;
+      case ScriptEvent::Kind::Type:
+        if (!widgets->TypeInto(event.field, event.text))
+          return "script line " + std::to_string(event.line) + ": no text field \"" + event.field + "\" is shown on " +
+                 ScreenName() + " to type into";
+        break;
       case ScriptEvent::Kind::Key:
         if (event.key) {
           GameScreen screen = screens::FindGameScreen();

@@ -96,6 +96,14 @@ std::string ParseLine(const std::vector<std::string>& w, ScriptEvent& event) {
     event.kind = ScriptEvent::Kind::Press;
     return {};
   }
+  if (kind == "type") {
+    if (w.size() < 4) return "type takes a text field's name and the text";
+    event.field = w[2];
+    event.text = w[3];
+    for (std::size_t i = 4; i < w.size(); ++i) event.text += " " + w[i];
+    event.kind = ScriptEvent::Kind::Type;
+    return {};
+  }
   if (kind == "shot" || kind == "key" || kind == "dump") {
     if (std::string wrong = count(1); !wrong.empty()) return wrong;
     event.text = w[2];
@@ -113,7 +121,7 @@ std::string ParseLine(const std::vector<std::string>& w, ScriptEvent& event) {
     }
     return {};
   }
-  return "unknown event \"" + kind + "\" (click, press, wheel, key, shot, dump)";
+  return "unknown event \"" + kind + "\" (click, press, wheel, key, type, shot, dump)";
 }
 
 }  // namespace

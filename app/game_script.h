@@ -12,6 +12,9 @@
 //                                    or in the menus: play the road shown), or any key by its
 //                                    SDL name (Escape, Return, F11, Backspace, K, ...), pressed
 //                                    as the keyboard would
+//   <frame> type <Field> <text>      the rest of the line typed over the value of the shown
+//                                    text field of that name (it takes the keyboard first;
+//                                    "key Return" then submits it)
 //   <frame> shot <file.png>          a picture of that frame, as drawn
 //   <frame> dump <file.json>         the shown screen and its widgets, as JSON
 //
@@ -45,7 +48,7 @@ void ApplyKeyAction(GameScreen& screen, KeyAction action);
 
 /// One scripted event.
 struct ScriptEvent {
-  enum class Kind { Click, Press, Wheel, Key, Shot, Dump };
+  enum class Kind { Click, Press, Wheel, Key, Type, Shot, Dump };
   long frame = 1;
   /// The script line it came from, for errors.
   int line = 0;
@@ -53,8 +56,10 @@ struct ScriptEvent {
   /// Window pixels for clicks and the wheel.
   glm::vec2 pixel{0.0f};
   float turns = 0.0f;
-  /// The button's name, the key's name or the picture's or dump's file.
+  /// The button's name, the key's name, the typed text or the picture's or dump's file.
   std::string text;
+  /// The text field typed into.
+  std::string field;
   /// A key the level screens know by its script name, or else the key's SDL key code.
   std::optional<KeyAction> key;
   int keyCode = 0;

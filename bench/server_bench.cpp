@@ -3,15 +3,19 @@
 //   server_bench fill DATABASE RUNS     stores RUNS runs spread over every road and vehicle class
 //                                       (sqlite:FILE or postgresql://...), in a few transactions
 //   server_bench roads                  prints the roads' names as the game sends them, one a line
-//   server_bench verify WORKERS SECONDS re-simulates the roads' reference runs on WORKERS threads
+//   server_bench verify WORKERS SECONDS [--fresh]
+//                                       re-simulates the roads' reference runs on WORKERS threads
 //                                       for SECONDS and prints the throughput per worker, also as
-//                                       runs per second of a 30 s run
+//                                       runs per second of a 30 s run; each thread keeps its
+//                                       engine as the server's workers do, or with --fresh
+//                                       composes the run in a new engine every time
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -105,7 +109,7 @@ int Fill(const std::string& address, int count) {
   return 0;
 }
 
-int Verify(int workers, double seconds) {
+int Verify(int workers, double seconds, bool fresh) {
   const Catalogue::Read read = Catalogue::Load({});
   if (!read.catalogue) return std::fprintf(stderr, "server_bench: %s\n", read.error.c_str()), 1;
   const Catalogue& catalogue = *read.catalogue;
@@ -125,6 +129,8 @@ int Verify(int workers, double seconds) {
   const auto started = std::chrono::steady_clock::now();
   for (int w = 0; w < workers; ++w) {
     threads.emplace_back([&, w] {
+      std::optional<KeptRunBench> kept;
+      if (!fresh) kept.emplace();
       for (std::size_t i = static_cast<std::size_t>(w); !stop; i = (i + 1) % claims.size()) {
         const RunVerdict verdict = VerifyRun(catalogue, claims[i]);
         if (!verdict.accepted) ++refused;
@@ -161,7 +167,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() == 3 && args[0] == "fill") return Fill(args[1], std::stoi(args[2]));
-  if (args.size() == 3 && args[0] == "verify") return Verify(std::max(1, std::stoi(args[1])), std::stod(args[2]));
-  std::fprintf(stderr, "usage: server_bench fill DATABASE RUNS | server_bench verify WORKERS SECONDS\n");
+  if ((args.size() == 3 || (args.size() == 4 && args[3] == "--fresh")) && args[0] == "verify")
+    return Verify(std::max(1, std::stoi(args[1])), std::stod(args[2]), args.size() == 4);
+  std::fprintf(stderr, "usage: server_bench fill DATABASE RUNS | server_bench verify WORKERS SECONDS [--fresh]\n");
   return 2;
 }

@@ -759,6 +759,18 @@ GameContentRead ParseLevelContent(const LevelTexts& texts, ProgramContent progra
   return ParseLevels(texts, std::move(programs), std::move(vehicles), true);
 }
 
+GameContentRead ParseCatalogueContent(const LevelTexts& texts, ProgramContent programs, VehicleContent vehicles) {
+  GameContent content;
+  content.programs = std::move(programs);
+  content.vehicles = std::move(vehicles);
+  LevelReader reader(content);
+  reader.Pieces(texts.pieces);
+  if (!reader.r.Failed()) reader.Accessories(texts.accessories);
+  if (!reader.r.Failed()) reader.Goals(texts.goals);
+  if (reader.r.Failed()) return {std::nullopt, reader.r.Error()};
+  return {std::move(content), {}};
+}
+
 namespace {
 
 // Reads the level files' texts; the line naming what cannot be read, or empty.

@@ -314,6 +314,10 @@ struct LevelTexts {
 /// Reads and checks the level files against already-read program and vehicle content.
 [[nodiscard]] GameContentRead ParseLevelContent(const LevelTexts& texts, ProgramContent programs,
                                                 VehicleContent vehicles);
+/// Reads and checks the catalogue alone (pieces, accessories and goal kinds; `texts.packs` is
+/// not read): the packs of the result are empty.
+[[nodiscard]] GameContentRead ParseCatalogueContent(const LevelTexts& texts, ProgramContent programs,
+                                                    VehicleContent vehicles);
 /// Reads and checks the whole content folder (the game's own by default, see ContentFolder).
 [[nodiscard]] GameContentRead LoadGameContent(const std::filesystem::path& folder = ContentFolder());
 /// Reads and checks every file of a content folder and gives every problem found, one line

@@ -89,7 +89,8 @@ RoadEditor::Snapshot RoadEditor::Take() const {
   const Road* r = road.Get();
   return {r->pieces,           r->accessories,      r->levelGoal,
           r->goalTime,         r->goalCommands,     r->forceVehicleType,
-          r->challengeTimerExtension, reference,    currentEditIndex};
+          r->challengeTimerExtension, reference,    documents,
+          currentEditIndex};
 }
 
 void RoadEditor::Restore(const Snapshot& snapshot) {
@@ -102,6 +103,7 @@ void RoadEditor::Restore(const Snapshot& snapshot) {
   r->forceVehicleType = snapshot.forceVehicleType;
   r->challengeTimerExtension = snapshot.challengeTimerExtension;
   reference = snapshot.reference;
+  documents = snapshot.documents;
   currentEditIndex = snapshot.index;
   Rebuild();
   PlaceCursor();
@@ -189,6 +191,12 @@ void RoadEditor::EditFields(const std::function<void(Road&, ReferenceSolutionCon
   Rebuild();
   PlaceCursor();
   ShowEndPos();
+}
+
+void RoadEditor::EditDocuments(MechanismDocuments changed) {
+  if (!Editable()) return;
+  BeginEdit();
+  documents = std::make_shared<const MechanismDocuments>(std::move(changed));
 }
 
 bool RoadEditor::Undo() {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -9,7 +10,6 @@
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
-#include "platform/core/headless.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/preference_store.h"
@@ -64,9 +64,12 @@ class TimeLimit final : public Component {
   float maxSeconds = 0.0f;
   bool reached = false;
   float reachedAt = 0.0f;
+  /// The run plays (the car is spawned and the program runs).
+  bool started = false;
 
   void FixedUpdate() override {
     if (reached || !runner || !runner->playProgram || !runner->spawned || !runner->Enabled()) return;
+    started = true;
     if (runner->timer >= maxSeconds) {
       reached = true;
       reachedAt = runner->timer;
@@ -82,64 +85,134 @@ struct Drive {
   float time = 0.0f;
 };
 
-// The run on the run core alone (runner and judge, no screen), in an engine of this thread's own.
+// An engine with the run core composed in it (the road catalogue, the vehicle template, the
+// runner and the judge): composing it costs about as much as a short run, so a verifying thread
+// keeps one for many runs. Each run still starts from nothing that an earlier run left: the
+// runner gives it a new scene with a physics world of its own, the road built anew in it and a
+// fresh copy of the car, the store is emptied, and every step depends only on the step count,
+// never on what the engine ran before.
+class RunBench {
+ public:
+  explicit RunBench(const Catalogue& catalogue)
+      : catalogue(catalogue),
+        serial(catalogue.Serial()),
+        lent(store),
+        step(catalogue.Content().programs.fixedStep) {
+    const GameContent& content = catalogue.Content();
+    Physics::Install(engine);
+    LoadEmptyLevelScene();
+    Time::SetFixedDeltaTime(content.programs.fixedStep);
+    // A frame is one step (see `step`); none is ever dropped.
+    Time::SetMaxFixedStepsPerFrame(1000);
+    run = ComposeContentRun(content, RunViews::None);
+    limit = GameObject::Create("TimeLimit")->AddComponent<TimeLimit>();
+    limit->runner = run.run.runner;
+    run.level.builder->gameObject().SetActive(true);
+    run.run.runnerObject->SetActive(true);
+    Frames(2);
+  }
+  RunBench(const RunBench&) = delete;
+  RunBench& operator=(const RunBench&) = delete;
+
+  bool Serves(const Catalogue& other) const { return serial == other.Serial(); }
+  int Runs() const { return runs; }
+
+  Drive Simulate(const CatalogueRoad& road, int vehicle, const CarProgramList& program, float maxSeconds) {
+    ProgramRunner* runner = run.run.runner;
+    RunJudge* judge = run.run.judge;
+    if (runs++ > 0) {
+      // What the last run left: its scene, its car, its judge's watch and the store's keys.
+      runner->StopProgram();
+      judge->StopAllRoutines();
+      runner->SetEnabled(true);
+      Frames(1);
+    }
+    static_cast<void>(store.DeleteAll());
+    limit->maxSeconds = maxSeconds;
+    limit->reached = false;
+    limit->reachedAt = 0.0f;
+    limit->started = false;
+
+    // A road that imposes its vehicle is driven with it, as the level selection chooses it.
+    const GameContent& content = catalogue.Content();
+    const int forced =
+        content.packs[static_cast<std::size_t>(road.pack)].roads[static_cast<std::size_t>(road.road)].forceVehicleType;
+    ChooseRun(run, road.pack, road.road, forced >= 0 ? forced : vehicle);
+    runner->carCode = program;
+    judge->lastSetTime = 1.0f;
+    runner->StartProgram();
+    // Generous: the start-up, the run and the failure's banner time.
+    const float gameSeconds = maxSeconds + kFailedMessageTime + 10.0f;
+    const long frameLimit = static_cast<long>(gameSeconds / step) + 200;
+    // The judge tells this run's outcome only once the run plays: until then it may still
+    // hold the last run's.
+    for (long frame = 0; frame < frameLimit; ++frame) {
+      engine.Frame(step);
+      if (limit->reached || (limit->started && judge->Verdict().outcome != RunOutcome::Running)) break;
+    }
+
+    const voltrix::RunVerdict verdict = judge->Verdict();
+    Drive drive;
+    if (!limit->started) {
+      drive.outcome = "stopped";
+    } else if (verdict.outcome == RunOutcome::Complete) {
+      drive.outcome = "complete";
+      drive.time = verdict.time;
+    } else if (verdict.outcome == RunOutcome::Failed && !limit->reached) {
+      drive.outcome = "failed";
+      drive.failure = verdict.failure;
+      drive.time = verdict.time;
+    } else {
+      drive.outcome = limit->reached ? "timeout" : "stopped";
+      drive.time = limit->reached ? limit->reachedAt : runner->timer;
+    }
+    Time::SetTimeScale(1.0f);
+    return drive;
+  }
+
+ private:
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) engine.Frame(step);
+  }
+
+  const Catalogue& catalogue;
+  std::uint64_t serial;
+  ThreadStore files;
+  PreferenceStore store{files.Fresh()};
+  ScopedPrefs lent;
+  Engine engine;
+  ContentRun run;
+  TimeLimit* limit = nullptr;
+  // One frame is one fixed step, at time scale 1: the engine's step clock then never drifts
+  // against its frame clock, so what is timed in game time rather than in steps (the failure
+  // banner's end, a wait in a routine) falls on the same step of every run, whatever ran on
+  // the engine before.
+  float step;
+  int runs = 0;
+};
+
+// The bench a thread keeps while a KeptRunBench lives on it, and how many runs it serves
+// (0: none is kept). A kept engine is made anew now and then, so nothing that grows with its
+// age (its clock, its object numbers) grows without bound.
+thread_local int runsPerBench = 0;
+thread_local std::unique_ptr<RunBench> keptBench;
+
 Drive Simulate(const Catalogue& catalogue, const CatalogueRoad& road, int vehicle, const CarProgramList& program,
                float maxSeconds) {
-  thread_local ThreadStore files;
-  PreferenceStore store(files.Fresh());
-  ScopedPrefs lent(store);
-  const GameContent& content = catalogue.Content();
-
-  Engine engine;
-  Physics::Install(engine);
-  LoadEmptyLevelScene();
-  Time::SetFixedDeltaTime(content.programs.fixedStep);
-  // Several steps per frame spend less on the frame loop; none is ever dropped.
-  Time::SetMaxFixedStepsPerFrame(1000);
-  constexpr float kTimeScale = 10.0f;
-  constexpr float kFrameRate = 60.0f;
-
-  const ContentRun run = ComposeContentRun(content, RunViews::None);
-  ProgramRunner* runner = run.run.runner;
-  RunJudge* judge = run.run.judge;
-  TimeLimit* limit = GameObject::Create("TimeLimit")->AddComponent<TimeLimit>();
-  limit->runner = runner;
-  limit->maxSeconds = maxSeconds;
-
-  HeadlessDriver driver(engine, kFrameRate);
-  run.level.builder->gameObject().SetActive(true);
-  run.run.runnerObject->SetActive(true);
-  driver.RunFrames(2);
-  // A road that imposes its vehicle is driven with it, as the level selection chooses it.
-  const int forced = content.packs[static_cast<std::size_t>(road.pack)].roads[static_cast<std::size_t>(road.road)].forceVehicleType;
-  ChooseRun(run, road.pack, road.road, forced >= 0 ? forced : vehicle);
-  runner->carCode = program;
-  judge->lastSetTime = kTimeScale;
-  runner->StartProgram();
-  // Generous: the start-up, the run and the failure's banner time.
-  const float gameSeconds = maxSeconds + kFailedMessageTime + 10.0f;
-  const long frameLimit = static_cast<long>(gameSeconds * kFrameRate / kTimeScale) + 200;
-  static_cast<void>(driver.RunUntil(
-      [&] { return limit->reached || judge->Verdict().outcome != RunOutcome::Running; }, frameLimit));
-
-  const voltrix::RunVerdict verdict = judge->Verdict();
-  Drive drive;
-  if (verdict.outcome == RunOutcome::Complete) {
-    drive.outcome = "complete";
-    drive.time = verdict.time;
-  } else if (verdict.outcome == RunOutcome::Failed && !limit->reached) {
-    drive.outcome = "failed";
-    drive.failure = verdict.failure;
-    drive.time = verdict.time;
-  } else {
-    drive.outcome = limit->reached ? "timeout" : "stopped";
-    drive.time = limit->reached ? limit->reachedAt : runner->timer;
-  }
-  Time::SetTimeScale(1.0f);
-  return drive;
+  if (runsPerBench <= 0) return RunBench(catalogue).Simulate(road, vehicle, program, maxSeconds);
+  if (keptBench && (!keptBench->Serves(catalogue) || keptBench->Runs() >= runsPerBench)) keptBench.reset();
+  if (!keptBench) keptBench = std::make_unique<RunBench>(catalogue);
+  return keptBench->Simulate(road, vehicle, program, maxSeconds);
 }
 
 }  // namespace
+
+KeptRunBench::KeptRunBench(int runsPerEngine) : outerRuns(runsPerBench) { runsPerBench = std::max(1, runsPerEngine); }
+
+KeptRunBench::~KeptRunBench() {
+  runsPerBench = outerRuns;
+  if (outerRuns <= 0) keptBench.reset();
+}
 
 RunVerdict VerifyRun(const Catalogue& catalogue, const RunClaim& claim) {
   RunVerdict verdict;

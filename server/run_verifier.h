@@ -26,6 +26,22 @@ struct RunVerdict {
   float simulatedTime = 0.0f;
 };
 
+/// While one lives on a thread, the runs that thread simulates share one engine with the run
+/// core composed once (remade after `runsPerEngine` runs), instead of composing it for every run.
+/// Each run is still a whole run from the start in a new physics world, with the same verdict
+/// and time to the bit as in an engine of its own. For threads that only simulate (the
+/// verifying workers): the thread's engine and preference store stay lent while it lives.
+class KeptRunBench {
+ public:
+  explicit KeptRunBench(int runsPerEngine = 256);
+  ~KeptRunBench();
+  KeptRunBench(const KeptRunBench&) = delete;
+  KeptRunBench& operator=(const KeptRunBench&) = delete;
+
+ private:
+  int outerRuns;
+};
+
 /// Simulates the claim on this thread (with an engine of its own, so several threads may
 /// verify at once) and accepts it when the run completes the road with a run time within one
 /// fixed step of the claimed one. The simulation stops two steps after the claimed time.

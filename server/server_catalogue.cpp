@@ -1,6 +1,7 @@
 #include "server/server_catalogue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "content/vehicle_content.h"
@@ -18,6 +19,8 @@ Catalogue::Read Catalogue::Load(const std::filesystem::path& folder) {
   auto catalogue = std::make_shared<Catalogue>();
   catalogue->content = std::move(*content.content);
   catalogue->folder = used;
+  static std::atomic<std::uint64_t> serials{0};
+  catalogue->serial = ++serials;
   int index = 0;
   for (std::size_t p = 0; p < catalogue->content.packs.size(); ++p) {
     const PackContent& pack = catalogue->content.packs[p];

@@ -2,6 +2,7 @@
 // What this server knows of the game: its roads numbered across the packs, its vehicles and
 // their classes, and the editor's rules for commands, all read from the game's own content.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -40,6 +41,8 @@ class Catalogue {
   int VehicleTypes() const;
   /// The content folder the catalogue was read from (the verifier reads the same).
   const std::filesystem::path& Folder() const { return folder; }
+  /// Tells catalogues apart for the life of the process, also one loaded where a freed one was.
+  std::uint64_t Serial() const { return serial; }
 
   /// Why `vehicle` cannot be the upload's vehicle of class `vehicleType`, or empty.
   std::optional<std::string> VehicleProblem(int vehicle, int vehicleType) const;
@@ -58,6 +61,7 @@ class Catalogue {
   GameContent content;
   std::vector<CatalogueRoad> roads;
   std::filesystem::path folder;
+  std::uint64_t serial = 0;
 };
 
 struct Catalogue::Read {

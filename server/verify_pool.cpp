@@ -28,6 +28,7 @@ bool VerifyPool::Push(std::function<void()> job) {
 }
 
 void VerifyPool::Work() {
+  const KeptRunBench bench;
   for (;;) {
     std::function<void()> job;
     {

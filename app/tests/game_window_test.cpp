@@ -950,9 +950,10 @@ TEST(Script, ReadsEveryEventInFrameOrder) {
       "40 key Shift+N\n"
       "50 press   Play  this road\n"
       "60 key F11\n"
-      "60 dump screen.json\n");
+      "60 dump screen.json\n"
+      "70 type typedProgram Forward 2,  Left 1\n");
   ASSERT_TRUE(read.Ok()) << read.error;
-  ASSERT_EQ(read.events.size(), 8u);
+  ASSERT_EQ(read.events.size(), 9u);
   using Kind = app::ScriptEvent::Kind;
   EXPECT_EQ(read.events[0].kind, Kind::Click);
   EXPECT_EQ(read.events[0].pixel, glm::vec2(100.5f, 200));
@@ -972,7 +973,11 @@ TEST(Script, ReadsEveryEventInFrameOrder) {
   EXPECT_EQ(read.events[6].keyCode, SDLK_F11);
   EXPECT_EQ(read.events[7].kind, Kind::Dump);
   EXPECT_EQ(read.events[7].text, "screen.json");
-  EXPECT_EQ(app::LastScriptFrame(read.events), 60);
+  // The field's name, then the rest of the line as typed text.
+  EXPECT_EQ(read.events[8].kind, Kind::Type);
+  EXPECT_EQ(read.events[8].field, "typedProgram");
+  EXPECT_EQ(read.events[8].text, "Forward 2, Left 1");
+  EXPECT_EQ(app::LastScriptFrame(read.events), 70);
 }
 
 TEST(Script, NamesTheLineThatIsWrong) {
@@ -992,6 +997,7 @@ TEST(Script, NamesTheLineThatIsWrong) {
       {"5 shot a.png b.png", "line 1: shot takes 1 value"},
       {"5 dump", "line 1: dump takes 1 value"},
       {"5 press", "line 1: press takes a button's name or caption"},
+      {"5 type typedProgram", "line 1: type takes a text field's name and the text"},
   };
   for (const Case& c : cases) {
     const app::ScriptRead read = app::ParseScript(c.text);

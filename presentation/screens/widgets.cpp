@@ -308,6 +308,22 @@ bool WidgetInput::ClickShown(const std::string& nameOrText) {
   return false;
 }
 
+bool WidgetInput::TypeInto(const std::string& name, const std::string& text) {
+  const std::vector<WidgetBox> boxes = LayOut(*canvas);
+  for (const WidgetBox& box : boxes) {
+    TextInput* field = box.object->GetComponent<TextInput>();
+    if (box.object->name != name || !field || !field->Enabled() || !field->interactable) continue;
+    const glm::vec2 centre = box.clip.Intersect(box.rect).Center();
+    PointerDown(centre);
+    PointerUp(centre);
+    if (FocusedField() != field) continue;
+    field->Press(TextInput::Key::SelectAll);
+    field->Insert(text);
+    return true;
+  }
+  return false;
+}
+
 TextInput* WidgetInput::FocusedField() const {
   TextInput* field = focused.Get();
   return field && field->Focused() && field->gameObject().ActiveInHierarchy() ? field : nullptr;

@@ -184,6 +184,10 @@ class WidgetInput {
   /// The same for the button named `nameOrText` or, when none is, the shown button whose
   /// caption reads `nameOrText`.
   bool ClickShown(const std::string& nameOrText);
+  /// Gives the shown text field named `name` the keyboard, as a click on it does, and types
+  /// `text` over its whole value (as select-all and typing do). False when no such field can
+  /// be reached.
+  bool TypeInto(const std::string& name, const std::string& text);
   /// The text field a press last went to, while it keeps the keyboard.
   TextInput* FocusedField() const;
 

@@ -107,5 +107,59 @@ TEST(ParallelRuns, VerifierAcceptsTheClaimedTimeWithinOneStep) {
   }
 }
 
+// A verifying worker keeps its engine between runs: every run must come out as it does in an
+// engine of its own, whatever ran before it on that engine (a completed run, a failure, a run
+// cut off at its limit, another road or class), and also after the engine is remade.
+TEST(ParallelRuns, AKeptEngineDrivesEveryRunAsAFreshOneDoes) {
+  const Catalogue::Read read = Catalogue::Load({});
+  ASSERT_TRUE(read.catalogue) << read.error;
+  const Catalogue& catalogue = *read.catalogue;
+  const GameContent& content = catalogue.Content();
+  struct Case {
+    const CatalogueRoad* road;
+    int vehicle;
+    std::string program;
+    float maxSeconds;
+  };
+  std::vector<Case> cases;
+  for (const CatalogueRoad& road : catalogue.Roads()) {
+    const RoadContent& roadContent = content.packs[static_cast<std::size_t>(road.pack)].roads[static_cast<std::size_t>(road.road)];
+    const int vehicle = static_cast<int>((road.index * 3) % content.vehicles.vehicles.size());
+    cases.push_back({&road, roadContent.reference.vehicleIndex, roadContent.reference.program, 60.0f});
+    // Another class, often one that fails, and a run cut off early.
+    cases.push_back({&road, vehicle, roadContent.reference.program, road.index % 4 == 0 ? 2.5f : 60.0f});
+  }
+  std::vector<RunVerdict> fresh;
+  for (const Case& each : cases) fresh.push_back(SimulateRun(catalogue, *each.road, each.vehicle, each.program, each.maxSeconds));
+  int complete = 0, failed = 0, timeout = 0;
+  for (const RunVerdict& verdict : fresh) {
+    complete += verdict.outcome == "complete";
+    failed += verdict.outcome == "failed";
+    timeout += verdict.outcome == "timeout";
+  }
+  ASSERT_GT(complete, 0);
+  ASSERT_GT(failed, 0);
+  ASSERT_GT(timeout, 0);
+
+  // Twice through, backwards the second time, on one kept engine (remade once on the way).
+  std::vector<RunVerdict> kept(cases.size() * 2);
+  std::thread worker([&] {
+    const KeptRunBench bench(100);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      const std::size_t i = k < cases.size() ? k : kept.size() - 1 - k;
+      kept[k] = SimulateRun(catalogue, *cases[i].road, cases[i].vehicle, cases[i].program, cases[i].maxSeconds);
+    }
+  });
+  worker.join();
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const std::size_t i = k < cases.size() ? k : kept.size() - 1 - k;
+    const std::string which = cases[i].road->name + " with vehicle " + std::to_string(cases[i].vehicle) + ", run " + std::to_string(k);
+    EXPECT_EQ(kept[k].outcome, fresh[i].outcome) << which;
+    EXPECT_EQ(kept[k].reason, fresh[i].reason) << which;
+    EXPECT_EQ(std::memcmp(&kept[k].simulatedTime, &fresh[i].simulatedTime, sizeof(float)), 0)
+        << which << " (" << fresh[i].outcome << "): " << kept[k].simulatedTime << " against " << fresh[i].simulatedTime;
+  }
+}
+
 }  // namespace
 }  // namespace voltrix::server
