@@ -11,6 +11,7 @@
 
 #include "content/content_loader.h"
 #include "levels/track_builder.h"
+#include "online/online_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
 #include "platform/core/scene.h"
@@ -49,8 +50,19 @@ class MainScene : public ::testing::Test {
     if (read.content) content = *read.content;
     Time::SetFixedDeltaTime(content.programs.fixedStep);
     Time::SetMaxFixedStepsPerFrame(1000);
+    // Online play on, at an address nobody answers (no client is installed either).
+    OnlineServices::SetReady("http://127.0.0.1:9");
   }
-  ~MainScene() override { Time::SetTimeScale(1.0f); }
+  ~MainScene() override {
+    Time::SetTimeScale(1.0f);
+    OnlineServices::Reset();
+  }
+
+  bool Says(const std::string& part) const {
+    for (const screens::ShownWidget& w : screens::ShownWidgets(*screen.canvas, {}))
+      if (w.text.find(part) != std::string::npos) return true;
+    return false;
+  }
 
   void Load() {
     screens::RegisterMainScene(content, {[this] { ++quits; }});
