@@ -9,6 +9,7 @@
 #include "levels/level_catalogue.h"
 #include "levels/track_builder.h"
 #include "online/multi_car_code.h"
+#include "online/online_services.h"
 #include "online/online_wire.h"
 #include "online/opponent_scene.h"
 #include "online/race_result.h"
@@ -168,8 +169,12 @@ Routine Multiplayer::FindOpponent() {
   const auto [playerVehicle, vehicleType] = PlayerVehicle(mainController.Get());
   std::string error;
   HttpClient* client = HttpClient::Installed();
-  if (!client) {
-    error = "Error Finding Player:\nOnline play is off";
+  const std::string address = downloadURL.empty() ? OnlineServices::Address(OnlineServices::kOpponentPath) : downloadURL;
+  if (!client || (downloadURL.empty() && OnlineServices::IsOff())) {
+    error = std::string("Error Finding Player:\n") + OnlineServices::kOffNotice;
+  } else if (address.empty()) {
+    // The game's own server is still on its way up.
+    error = "Error Finding Player:\nThe game's server is still starting\nPlease try again in a moment";
   } else if (!road) {
     error = kCorrupted;
   } else {
@@ -180,7 +185,7 @@ Routine Multiplayer::FindOpponent() {
     HttpOptions options;
     options.timeoutSeconds = timeoutSeconds;
     options.connectTimeoutSeconds = std::min<double>(timeoutSeconds, 5.0);
-    request = client->PostForm(downloadURL, form, this, options);
+    request = client->PostForm(address, form, this, options);
     co_await Completion(request);
     const HttpReply reply = request->Reply();
     request.reset();
@@ -338,7 +343,8 @@ Routine Multiplayer::UploadGameInfo(std::vector<FormField> form) {
   uploading = true;
   uploadResult.clear();
   HttpClient* client = HttpClient::Installed();
-  if (!client) {
+  const std::string address = uploadURL.empty() ? OnlineServices::Address(OnlineServices::kUploadPath) : uploadURL;
+  if (!client || address.empty()) {
     uploadResult = "online play is off";
     Log::Info("Error Uploading Game: " + uploadResult + "\nPlease Try Again Later");
     uploading = false;
@@ -346,7 +352,7 @@ Routine Multiplayer::UploadGameInfo(std::vector<FormField> form) {
   }
   HttpOptions options;
   options.timeoutSeconds = timeoutSeconds;
-  const std::shared_ptr<HttpRequest> sent = client->PostForm(uploadURL, form, this, options);
+  const std::shared_ptr<HttpRequest> sent = client->PostForm(address, form, this, options);
   co_await Completion(sent);
   const HttpReply& reply = sent->Reply();
   if (reply.isNetworkError || reply.isHttpError) {
@@ -379,7 +385,9 @@ Routine Multiplayer::MultiplayerEndRoutine() {
   SetText(tracker->yourTimeText, FormatTime(total));
   SetText(tracker->theirNameText, tracker->theirName);
   SetText(tracker->theirTimeText, FormatTime(theirs));
-  if (Text* caption = tracker->multiRewardText.Get()) caption->color.a = 0.35f;
+  SetText(resultHeading, "RACE OVER");
+  SetText(tracker->multiRewardText, "Win a race to earn an award");
+  if (Text* caption = tracker->multiRewardText.Get()) caption->color.a = 0.4f;
   // 2-3. The best total, the award and the tally, kept as one change; a best is uploaded.
   const RaceResult result = SettleRace(Prefs(), road->name, total, theirs);
   if (!result.saveError.empty()) Log::Error("The race's result was not saved: " + result.saveError);
@@ -398,6 +406,7 @@ Routine Multiplayer::MultiplayerEndRoutine() {
       sound->SetPitch(1.0f);
       sound->Play();
     }
+    SetText(tracker->multiRewardText, "+1 award for the win");
     if (Text* caption = tracker->multiRewardText.Get()) caption->color = kWhite;
     if (UiImage* award = tracker->multiAward.Get())
       if (const LevelSelect* select = tracker->levelSelect.Get()) award->color = select->awardColor;
@@ -420,6 +429,7 @@ void Multiplayer::LeaveRace() {
     if (UiImage* award = tracker->multiAward.Get()) award->color = awardUnlit;
   }
   if (CarCode* code = mainCarCode.Get()) code->challengeMode = false;
+  if (!roadHeading.empty()) SetText(resultHeading, roadHeading);
   RemoveScene();
   paths.ClearPlayer();
   paths.ClearOpponent();
@@ -478,7 +488,9 @@ void Multiplayer::PlaceNameTag() {
   const GameObject* body = replay ? replay->vehicle.Get() : nullptr;
   const Camera* camera = Camera::Main();
   const RectTransform* holder = tagCanvas.Get();
-  bool shown = RaceOn() && replay && replay->spawned && car && body && body->ActiveInHierarchy() && camera && holder;
+  const GameTracker* watch = gameTracker.Get();
+  // The tag belongs to the race on the road, not to its result screen.
+  bool shown = RaceOn() && watch && !watch->levelComplete && replay && replay->spawned && car && body && body->ActiveInHierarchy() && camera && holder;
   if (shown) {
     const glm::vec3 at = camera->WorldToViewportPoint(car->transform().Position() + glm::vec3(0.0f, kTagHeight, 0.0f));
     shown = std::isfinite(at.x) && std::isfinite(at.y) && at.z > 0.0f && at.x > -0.1f && at.x < 1.1f &&

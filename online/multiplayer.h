@@ -99,7 +99,8 @@ class Multiplayer final : public Component {
   float totalTime = 0.0f;
   float runTime = 0.0f;
   std::string theirName;
-  /// The services' addresses.
+  /// The services' addresses; empty for those of the game's online services as they stand
+  /// when a race is asked for (the game's own server may become ready after the scene is built).
   std::string uploadURL;
   std::string downloadURL;
   /// Seconds to wait for a service.
@@ -109,6 +110,9 @@ class Multiplayer final : public Component {
   Handle<Text> gapText;
   Handle<Text> nameTag;
   Handle<RectTransform> tagCanvas;
+  /// The result screen's heading, which names a race's end, and what it says otherwise.
+  Handle<Text> resultHeading;
+  std::string roadHeading;
   /// The race award icon's colour until a race is won.
   glm::vec4 awardUnlit{0.24f, 0.26f, 0.32f, 0.9f};
 

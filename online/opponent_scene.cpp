@@ -20,16 +20,17 @@ namespace voltrix {
 
 namespace {
 
-// A pale blue that reads as "not your car" against every body colour, at a see-through alpha.
-constexpr glm::vec4 kGhostTint{0.55f, 0.85f, 1.0f, 0.42f};
-constexpr glm::vec4 kGhostPartsTint{0.55f, 0.85f, 1.0f, 0.3f};
+// The opponent's gold (their plate on the versus screen is gold too) at a see-through alpha: it
+// reads as "not your car" against every body colour the player can pick.
+constexpr glm::vec4 kGhostTint{1.0f, 0.78f, 0.25f, 0.45f};
+constexpr glm::vec4 kGhostPartsTint{1.0f, 0.78f, 0.25f, 0.3f};
 
 MaterialPtr Translucent(const char* name, glm::vec4 tint) {
   MaterialPtr m = Material::Create("transparent", tint);
   m->name = name;
   m->renderQueue = RenderQueue::Transparent;
   // A faint glow of its own keeps the ghost visible in the shade.
-  m->SetColor("_EmissionColor", glm::vec4(0.12f, 0.22f, 0.3f, 1.0f));
+  m->SetColor("_EmissionColor", glm::vec4(0.3f, 0.22f, 0.06f, 1.0f));
   m->SetEmission(true);
   return m;
 }

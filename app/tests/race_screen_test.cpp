@@ -18,6 +18,7 @@
 #include "effects/menu_slide.h"
 #include "levels/track_builder.h"
 #include "online/multi_car_code.h"
+#include "online/online_services.h"
 #include "online/multiplayer.h"
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
@@ -35,7 +36,6 @@
 #include "platform/widgets/text_input.h"
 #include "presentation/screens/main_scene.h"
 #include "presentation/screens/screen.h"
-#include "presentation/screens/versus_screen.h"
 #include "presentation/screens/widgets.h"
 #include "runs/car_code.h"
 #include "runs/game_tracker.h"
@@ -62,7 +62,7 @@ class RaceScreens : public test::OutsideRun {
   ~RaceScreens() override {
     HttpClient::Install(nullptr);
     Time::SetTimeScale(1.0f);
-    screens::SetRaceServer("");
+    OnlineServices::Reset();
   }
 
   void StartServer() {
@@ -79,7 +79,7 @@ class RaceScreens : public test::OutsideRun {
     ASSERT_TRUE(read.content) << read.error;
     Time::SetFixedDeltaTime(read.content->programs.fixedStep);
     Time::SetMaxFixedStepsPerFrame(1000);
-    screens::SetRaceServer(services);
+    OnlineServices::SetReady(services);
     // The window's size, which the name tag's projection needs.
     Screen::SetSize(1280, 720);
     screens::RegisterMainScene(*read.content);

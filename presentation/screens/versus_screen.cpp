@@ -30,11 +30,6 @@ namespace voltrix::screens {
 
 namespace {
 
-std::string& RaceServer() {
-  static std::string url;
-  return url;
-}
-
 // The name plates of the versus screen: where they rest off the screen, how far they slide in.
 constexpr glm::vec2 kPlateSize{470, 110};
 constexpr float kPlateTravel = 720.0f;
@@ -85,20 +80,11 @@ MenuSlide* Plate(MainSceneBuild& b, Transform* parent, const std::string& name, 
 
 }  // namespace
 
-void SetRaceServer(std::string url) {
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  RaceServer() = std::move(url);
-}
-
 void VersusScreen::Build(MainSceneBuild& b) {
   // The opponent's side of a race is a scene of its own, composed from the same content.
   RegisterOpponentScene(std::make_shared<const GameContent>(b.content));
   Multiplayer* race = b.root->gameObject().AddComponent<Multiplayer>();
   multiplayer = race;
-  if (!RaceServer().empty()) {
-    race->downloadURL = RaceServer() + "/opponent";
-    race->uploadURL = RaceServer() + "/upload";
-  }
 
   // The Multiplayer screen: the race name, the tally and the way in.
   GameObject* holder = b.ui.Panel("versus-screen", b.root, {0, 0}, {kCanvasWidth, kCanvasHeight});
@@ -112,7 +98,7 @@ void VersusScreen::Build(MainSceneBuild& b) {
   b.ui.Label("MultiplayerIntro", p, {30, 340}, {540, 52},
              "Race another player's best run on a road, car class against car class.\n"
              "The clock runs from the count-down: your writing time counts too.",
-             14, kMuted);
+             15, kMuted);
   b.ui.Label("UserNameCaption", p, {30, 300}, {540, 26}, "Race name", 16, kMuted);
   GameObject* fieldObject = b.ui.Box("UserName", p, {30, 248}, {540, 50}, kPanelLight, 8);
   TextInput* field = fieldObject->AddComponent<TextInput>();
@@ -236,8 +222,10 @@ void VersusScreen::Connect(MainSceneBuild& b) {
   // Over the opponent's car, wherever the camera shows it.
   GameObject* tags = b.ui.Panel("OpponentTagHolder", &b.screen.canvas->transform(), {0, 0}, {kCanvasWidth, kCanvasHeight});
   tags->AddComponent<CanvasHolder>()->fill = true;
+  // Under every panel: the run's own lines stay readable when the car is far down the road.
+  tags->transform().SetAsFirstSibling();
   race->tagCanvas = tags->GetComponent<RectTransform>();
-  race->nameTag = BoxedLabel(b.ui, "OpponentTag", &tags->transform(), {0, 0}, {220, 26}, {0.1f, 0.25f, 0.35f, 0.8f}, "",
+  race->nameTag = BoxedLabel(b.ui, "OpponentTag", &tags->transform(), {0, 0}, {220, 26}, {0.38f, 0.28f, 0.05f, 0.85f}, "",
                              15);
   race->nameTag->gameObject().SetActive(false);
 
@@ -264,6 +252,10 @@ void VersusScreen::Connect(MainSceneBuild& b) {
   end->SetActive(false);
   tracker->multiplayerEndStuff = end;
   if (Transform* retry = result->Find("tryAgainButton")) tracker->tryAgainButton = &retry->gameObject();
+  if (Transform* heading = result->Find("ResultHeading")) {
+    race->resultHeading = heading->gameObject().GetComponent<Text>();
+    race->roadHeading = race->resultHeading->text;
+  }
   tracker->loadSavesButton = b.panels->solutionsHolder;
 }
 

@@ -31,9 +31,4 @@ class VersusScreen final : public Screen {
   Handle<Multiplayer> multiplayer;
 };
 
-/// The address of the services a main scene's races use ("http://127.0.0.1:8080"): /opponent
-/// and /upload under it. Empty turns races off ("Online play is off"). Set before the main
-/// scene is loaded.
-void SetRaceServer(std::string url);
-
 }  // namespace voltrix::screens
