@@ -275,7 +275,9 @@ class Input {
     if (sym == SDLK_p) name = shift ? "Shift+P" : "P";
     if (sym == SDLK_SPACE) name = "Space";
     if (sym == SDLK_k) Keyboard::Press("k");
-    if (const std::optional<KeyAction> action = KeyActionNamed(name)) {
+    std::optional<KeyAction> action = KeyActionNamed(name);
+    if (!action) action = RunKeyAction(sym);
+    if (action) {
       GameScreen screen = screens::FindGameScreen();
       ApplyKeyAction(screen, *action);
     }

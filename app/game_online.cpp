@@ -46,6 +46,8 @@ GameOnline::GameOnline(const OnlineSetup& setup) {
   options.contentFolder = setup.contentFolder;
   options.threads = kOwnServerThreads;
   options.verifyWorkers = kOwnServerVerifiers;
+  // The server's lines are the game's developer log, not the player's terminal.
+  options.log = [](const std::string& line) { Log::Info("the game's own server: " + line); };
   OnlineServices::SetStarting();
   starting = std::async(std::launch::async, [options] {
     const auto began = std::chrono::steady_clock::now();

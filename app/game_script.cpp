@@ -12,6 +12,8 @@
 #include "presentation/screens/main_scene.h"
 #include "presentation/screens/screen.h"
 #include "runs/car_code.h"
+#include "runs/game_tracker.h"
+#include "runs/run_controls.h"
 
 namespace voltrix::app {
 
@@ -24,10 +26,24 @@ std::optional<KeyAction> KeyActionNamed(const std::string& name) {
   return std::nullopt;
 }
 
+std::optional<KeyAction> RunKeyAction(int sdlKey) {
+  if (sdlKey == SDLK_RETURN || sdlKey == SDLK_KP_ENTER) return KeyAction::PauseOrResume;
+  if (sdlKey == SDLK_PERIOD) return KeyAction::StepOnce;
+  return std::nullopt;
+}
+
 void ApplyKeyAction(GameScreen& screen, KeyAction action) {
   if (!screen.menu || !screen.runner || !screen.screens) return;
   const screens::Screen* shown = screen.screens->Current();
   const std::string on = shown ? shown->Name() : std::string();
+  if (action == KeyAction::PauseOrResume || action == KeyAction::StepOnce) {
+    // A run's keys: the controls themselves ignore them unless a run plays.
+    RunControls* controls = screen.tracker ? screen.tracker->runControls.Get() : nullptr;
+    if (!controls || (on != "run" && on != "level")) return;
+    if (action == KeyAction::PauseOrResume) controls->TogglePause();
+    if (action == KeyAction::StepOnce) controls->StepOnce();
+    return;
+  }
   if (on != "roads" && on != "packs" && on != "level" && on != "run") return;
   switch (action) {
     case KeyAction::NextRoad: screen.menu->StepRoad(1); break;
@@ -50,6 +66,8 @@ void ApplyKeyAction(GameScreen& screen, KeyAction action) {
       }
       break;
     }
+    case KeyAction::PauseOrResume:
+    case KeyAction::StepOnce: break;
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/render/light.h"
 #include "platform/render/renderer.h"
 #include "platform/util/log.h"
+#include "programs/program_text.h"
 #include "runs/headless_run.h"
 
 namespace voltrix::app {
@@ -30,6 +31,7 @@ struct RunArguments {
   std::string programFile;
   bool json = true;
   std::string framesFolder;
+  std::string pathFile;
   int width = 960;
   int height = 540;
 };
@@ -104,8 +106,24 @@ int RunOne(RunArguments& args) {
     Offscreen view = OpenOffscreen("run --frames", args.width, args.height);
     if (!view.Ok()) return BadArguments(view.error);
     pictures = std::make_unique<RunPictures>(std::move(view), args.framesFolder, args.width, args.height);
-    args.options.onFrame = [&pictures](const glm::vec3& position, const glm::quat& rotation, float) {
-      pictures->Take(position, rotation);
+  }
+  // The car's path: one line per picture time, "time x y z qw qx qy qz" (the rotation as a
+  // quaternion), numbers in the locale-free general form.
+  std::ofstream path;
+  if (!args.pathFile.empty()) {
+    std::error_code problem;
+    if (std::filesystem::is_directory(args.pathFile, problem)) return BadArguments("--path: " + args.pathFile + " is a folder, not a file");
+    path.open(args.pathFile, std::ios::binary | std::ios::trunc);
+    if (!path) return BadArguments("cannot write the path file " + args.pathFile);
+  }
+  if (pictures || path.is_open()) {
+    args.options.onFrame = [&pictures, &path](const glm::vec3& position, const glm::quat& rotation, float time) {
+      if (pictures) pictures->Take(position, rotation);
+      if (!path.is_open()) return;
+      const float numbers[] = {time, position.x, position.y, position.z, rotation.w, rotation.x, rotation.y, rotation.z};
+      std::string line;
+      for (float n : numbers) line += (line.empty() ? "" : " ") + FormatProgramNumber(n);
+      path << line << '\n';
     };
   }
   // The report speaks for the run: what the store or the run would log (a store it cannot
@@ -147,6 +165,7 @@ std::function<int()> SetupRun(CLI::App& command) {
       ->check(CLI::ExistingDirectory);
   command.add_flag("--json", args->json, "print JSON (the only output form)");
   command.add_option("--frames", args->framesFolder, "folder for PNG pictures of the run from a following camera");
+  command.add_option("--path", args->pathFile, "file for the car's path: \"time x y z qw qx qy qz\" per picture time");
   command.add_option("--frame-every", o.frameEvery, "seconds of simulated time between pictures")
       ->check(CLI::Range(0.02f, 3600.0f));
   return [args] {

@@ -114,6 +114,7 @@ void RoadEditor::BeginEdit() {
   undoStack.push_back(Take());
   redoStack.clear();
   modified = true;
+  ++revision;
 }
 
 void RoadEditor::ChangeIndex(int dir) {
@@ -206,6 +207,7 @@ bool RoadEditor::Undo() {
   undoStack.pop_back();
   Restore(snapshot);
   modified = true;
+  ++revision;
   return true;
 }
 
@@ -216,6 +218,7 @@ bool RoadEditor::Redo() {
   redoStack.pop_back();
   Restore(snapshot);
   modified = true;
+  ++revision;
   return true;
 }
 

@@ -96,6 +96,9 @@ class RoadEditor final : public Component {
   bool CanRedo() const { return !redoStack.empty(); }
   /// Edits since the road was loaded or last marked saved.
   bool Modified() const { return modified; }
+  /// Counts every edit, undo and redo: what was judged of the road at one count (a test
+  /// drive's path) holds only while it stands.
+  int Revision() const { return revision; }
   void MarkSaved() { modified = false; }
   /// Catalogue name of the current piece ("" when the road is empty).
   std::string CurrentPieceName() const;
@@ -126,6 +129,7 @@ class RoadEditor final : public Component {
   std::vector<Snapshot> undoStack;
   std::vector<Snapshot> redoStack;
   bool modified = false;
+  int revision = 0;
 };
 
 }  // namespace voltrix

@@ -13,6 +13,7 @@
 
 #include "online/online_wire.h"
 #include "programs/program_text.h"
+#include "server/house_runs.h"
 #include "server/matchmaking.h"
 #include "server/run_store.h"
 #include "server/run_verifier.h"
@@ -32,7 +33,8 @@ constexpr std::size_t kMaxQueuedVerifications = 256;
 constexpr float kHouseWritingTime = 120.0f;
 constexpr const char* kHouseName = "House";
 
-void LogLine(const std::string& line) {
+void LogLine(const ServerOptions& options, const std::string& line) {
+  if (options.log) return options.log(line);
   static std::mutex mutex;
   const std::lock_guard<std::mutex> lock(mutex);
   std::fprintf(stderr, "voltrix-server: %s\n", line.c_str());
@@ -95,7 +97,7 @@ struct GameServer::Impl {
     response.status = refusal.status;
     response.set_content(refusal.reason + "\n", "text/plain; charset=utf-8");
     // The reason names fields, never their values: nothing a client sent reaches the log.
-    LogLine("refused " + service + " from " + request.remote_addr + " (" + std::to_string(refusal.status) +
+    LogLine(options, "refused " + service + " from " + request.remote_addr + " (" + std::to_string(refusal.status) +
             "): " + refusal.reason);
   }
 
@@ -173,7 +175,7 @@ struct GameServer::Impl {
     run.program = upload.program;
     run.commands = static_cast<int>(upload.commands.size());
     if (const std::optional<std::string> problem = store->Add(run)) {
-      LogLine("could not store an upload: " + *problem);
+      LogLine(options, "could not store an upload: " + *problem);
       response.status = 503;
       return response.set_content("the run could not be stored; try again later\n", "text/plain");
     }
@@ -196,13 +198,17 @@ struct GameServer::Impl {
                          "application/json");
   }
 
-  // Every road and class without a house run gets one: the reference program driven by the
-  // first vehicle of the class that completes the road with it.
+  // Every road and class without a house run gets one: the program the content's house file
+  // lists for it (derived offline from the reference solution), else the reference solution
+  // driven by the first vehicle of the class that completes the road with it. Each is driven
+  // again here and stored only when it completes, so every house run verifies.
   std::optional<std::string> SeedHouseRuns() {
     std::vector<std::pair<std::string, int>> have = store->HouseRuns();
     const auto has = [&](const std::string& road, int type) {
       return std::find(have.begin(), have.end(), std::make_pair(road, type)) != have.end();
     };
+    const HouseProgramsRead listed = ReadHousePrograms(HouseProgramFile(catalogue->Folder()));
+    if (!listed.error.empty()) LogLine(options, "house runs: " + listed.error + "; seeding with the reference solutions alone");
     struct Attempt {
       const CatalogueRoad* road;
       int type;
@@ -214,16 +220,25 @@ struct GameServer::Impl {
       const RoadContent& roadContent = content.packs[static_cast<std::size_t>(road.pack)].roads[static_cast<std::size_t>(road.road)];
       for (int type = 0; type < catalogue->VehicleTypes(); ++type) {
         if (has(road.wireName, type)) continue;
-        std::vector<int> vehicles;
+        // What to try, in order: (vehicle, program).
+        std::vector<std::pair<int, std::string>> tries;
+        for (const HouseProgram& house : listed.programs) {
+          if (house.road != road.wireName || house.vehicleType != type) continue;
+          const ProgramRead read = ReadProgram(house.program);
+          // Only what an upload could be: the class's vehicle and a program of the editor.
+          if (catalogue->VehicleProblem(house.vehicle, type) || read.error || read.commands.empty() ||
+              read.commands.size() > static_cast<std::size_t>(kMaxCommands) || catalogue->ProgramProblem(read.commands) ||
+              (roadContent.forceVehicleType >= 0 && roadContent.forceVehicleType != house.vehicle))
+            continue;
+          tries.emplace_back(house.vehicle, house.program);
+        }
         for (std::size_t v = 0; v < content.vehicles.vehicles.size(); ++v)
           if (content.vehicles.vehicles[v].type == type &&
               (roadContent.forceVehicleType < 0 || roadContent.forceVehicleType == static_cast<int>(v)))
-            vehicles.push_back(static_cast<int>(v));
+            tries.emplace_back(static_cast<int>(v), roadContent.reference.program);
         const std::shared_ptr<const Catalogue> shared = catalogue;
-        const std::string program = roadContent.reference.program;
-        const int commands = static_cast<int>(ReadProgram(program).commands.size());
-        auto job = [shared, &road, type, vehicles, program, commands]() -> std::optional<StoredRun> {
-          for (const int vehicle : vehicles) {
+        auto job = [shared, &road, type, tries]() -> std::optional<StoredRun> {
+          for (const auto& [vehicle, program] : tries) {
             const RunVerdict verdict = SimulateRun(*shared, road, vehicle, program, kMaxRunTime);
             if (!verdict.accepted) continue;
             StoredRun run;
@@ -234,7 +249,7 @@ struct GameServer::Impl {
             run.runTime = verdict.simulatedTime;
             run.totalTime = verdict.simulatedTime + kHouseWritingTime;
             run.program = program;
-            run.commands = commands;
+            run.commands = static_cast<int>(ReadProgram(program).commands.size());
             run.house = true;
             return run;
           }
@@ -259,8 +274,8 @@ struct GameServer::Impl {
         return problem;
     }
     if (!attempts.empty())
-      LogLine("house runs: " + std::to_string(made) + " made, " + std::to_string(none) +
-              " roads and classes where no vehicle of the class finishes the reference solution");
+      LogLine(options, "house runs: " + std::to_string(made) + " made, " + std::to_string(none) +
+              " roads and classes where no vehicle of the class finishes the house program or the reference solution");
     return std::nullopt;
   }
 };

@@ -16,16 +16,18 @@ namespace voltrix::server {
 namespace {
 
 // Command types of the program text.
-constexpr int kThrottle = 0, kSteering = 1;
+constexpr int kThrottle = 0, kSteering = 1, kBrake = 2;
 // Strength steps the editor offers, weakest first.
 constexpr float kStrengths[] = {0.33f, 0.66f, 1.0f};
 // Search runs are cut off here: a house run is a short drive.
 constexpr float kSearchSeconds = 60.0f;
 
 struct Variant {
-  float drive = 1.0f;  // factor on throttle, reverse and brake times
-  float steer = 1.0f;  // factor on steering times
-  int strength = 0;    // steering strength steps up (+) or down (-)
+  float drive = 1.0f;      // factor on throttle and reverse times
+  float steer = 1.0f;      // factor on steering times
+  float brake = 1.0f;      // factor on brake times
+  int steerStrength = 0;   // steering strength steps up (+) or down (-)
+  int driveStrength = 0;   // throttle strength steps down (-)
   double distance = 0.0;
 };
 
@@ -36,22 +38,32 @@ int StrengthStep(float amount, float maxStrength) {
   return -1;
 }
 
+// `amount` moved `shift` strength steps for its command type, when the type has strengths.
+float Shifted(const CarProgram& command, const ProgramContent& rules, int shift) {
+  if (shift == 0 || command.programType < 0 || command.programType >= static_cast<int>(rules.programTypes.size()))
+    return command.amount;
+  const CommandTypeContent& entry = rules.programTypes[static_cast<std::size_t>(command.programType)];
+  const int step = StrengthStep(command.amount, entry.maxStrength);
+  if (!entry.hasStrength || step < 0) return command.amount;
+  return entry.maxStrength * kStrengths[std::clamp(step + shift, 0, 2)];
+}
+
 std::string Apply(const CarProgramList& reference, const ProgramContent& rules, const Variant& variant) {
   CarProgramList out;
   for (const CarProgram& command : reference) {
     CarProgram changed = command;
-    const bool steering = command.type == kSteering;
-    if (steering && variant.strength != 0 && command.programType >= 0 &&
-        command.programType < static_cast<int>(rules.programTypes.size())) {
-      const CommandTypeContent& entry = rules.programTypes[static_cast<std::size_t>(command.programType)];
-      const int step = StrengthStep(command.amount, entry.maxStrength);
-      if (entry.hasStrength && step >= 0)
-        changed.amount = entry.maxStrength * kStrengths[std::clamp(step + variant.strength, 0, 2)];
+    float factor = variant.drive;
+    if (command.type == kSteering) {
+      changed.amount = Shifted(command, rules, variant.steerStrength);
+      factor = variant.steer;
+    } else if (command.type == kBrake) {
+      factor = variant.brake;
+    } else if (command.type == kThrottle && command.amount > 0.0f) {
+      changed.amount = Shifted(command, rules, variant.driveStrength);
     }
     // Tenths of a second, as the reference solutions are written; a command past the longest
     // one the editor allows goes on in another of the same kind.
-    float time = std::round(command.time * (steering ? variant.steer : variant.drive) * 10.0f) / 10.0f;
-    time = std::max(time, 0.1f);
+    float time = std::max(std::round(command.time * factor * 10.0f) / 10.0f, 0.1f);
     while (time > 0.0f) {
       const float part = std::min(time, rules.maxTime);
       changed.time = std::round(part * 10.0f) / 10.0f;
@@ -65,7 +77,8 @@ std::string Apply(const CarProgramList& reference, const ProgramContent& rules, 
 
 }  // namespace
 
-std::vector<std::string> HouseCandidates(const Catalogue& catalogue, const CatalogueRoad& road, int vehicleType) {
+std::vector<std::string> HouseCandidates(const Catalogue& catalogue, const CatalogueRoad& road, int vehicleType,
+                                         std::size_t limit) {
   const GameContent& content = catalogue.Content();
   const ReferenceSolutionContent& reference =
       content.packs[static_cast<std::size_t>(road.pack)].roads[static_cast<std::size_t>(road.road)].reference;
@@ -83,26 +96,30 @@ std::vector<std::string> HouseCandidates(const Catalogue& catalogue, const Catal
   const double steerGuess = std::log(from.maxSpeed * std::tan(from.maxSteeringAngle * kRadians) /
                                      (to.maxSpeed * std::tan(to.maxSteeringAngle * kRadians)));
 
+  // Steps of 4 % around the guesses for driving and steering, of 8 % for braking.
   std::vector<Variant> variants;
   for (int d = -16; d <= 16; ++d)
-    for (int s = -16; s <= 16; ++s)
-      for (int strength = -1; strength <= 1; ++strength) {
-        Variant v;
-        // Steps of 4 % around the guesses.
-        const double drive = driveGuess + d * std::log(1.04);
-        const double steer = steerGuess + s * std::log(1.04);
-        v.drive = static_cast<float>(std::exp(drive));
-        v.steer = static_cast<float>(std::exp(steer));
-        v.strength = strength;
-        v.distance = std::abs(d) + 0.7 * std::abs(s) + 3.0 * std::abs(strength);
-        variants.push_back(v);
-      }
+    for (int st = -16; st <= 16; ++st)
+      for (int b = -6; b <= 6; ++b)
+        for (int steerStrength = -1; steerStrength <= 1; ++steerStrength)
+          for (int driveStrength = -1; driveStrength <= 0; ++driveStrength) {
+            Variant v;
+            v.drive = static_cast<float>(std::exp(driveGuess + d * std::log(1.04)));
+            v.steer = static_cast<float>(std::exp(steerGuess + st * std::log(1.04)));
+            v.brake = static_cast<float>(std::exp(driveGuess + b * std::log(1.08)));
+            v.steerStrength = steerStrength;
+            v.driveStrength = driveStrength;
+            v.distance = std::abs(d) + 0.7 * std::abs(st) + 1.5 * std::abs(b) + 3.0 * std::abs(steerStrength) +
+                         4.0 * std::abs(driveStrength);
+            variants.push_back(v);
+          }
   std::stable_sort(variants.begin(), variants.end(),
                    [](const Variant& a, const Variant& b) { return a.distance < b.distance; });
 
   std::vector<std::string> candidates{WriteProgram(read.commands)};
   std::set<std::string> seen{candidates.front()};
   for (const Variant& variant : variants) {
+    if (candidates.size() >= limit) break;
     std::string text = Apply(read.commands, content.programs, variant);
     if (!text.empty() && seen.insert(text).second) candidates.push_back(std::move(text));
   }
@@ -119,9 +136,9 @@ std::optional<HouseProgram> DeriveHouseProgram(const Catalogue& catalogue, const
         (roadContent.forceVehicleType < 0 || roadContent.forceVehicleType == static_cast<int>(v)))
       vehicles.push_back(static_cast<int>(v));
   if (vehicles.empty()) return std::nullopt;
-  const std::vector<std::string> candidates = HouseCandidates(catalogue, road, vehicleType);
-  const std::size_t tries = std::min<std::size_t>(candidates.size(), static_cast<std::size_t>(std::max(0, maxTries)));
-  for (std::size_t i = 0; i < tries; ++i)
+  const std::vector<std::string> candidates =
+      HouseCandidates(catalogue, road, vehicleType, static_cast<std::size_t>(std::max(0, maxTries)));
+  for (std::size_t i = 0; i < candidates.size(); ++i)
     for (const int vehicle : vehicles)
       if (SimulateRun(catalogue, road, vehicle, candidates[i], kSearchSeconds).accepted)
         return HouseProgram{road.wireName, vehicleType, vehicle, candidates[i]};

@@ -3,7 +3,8 @@
 // opponent meets one. A road's reference solution is written for one car; a class that is
 // faster, slower or steers less goes past the finish or off the road with it. For those, a small
 // search derives a program of the class from the reference (its command times stretched or
-// shrunk, its steering held longer or shorter or turned harder or softer), driven through the
+// shrunk, its steering and braking held longer or shorter, its steering harder or softer, its
+// throttle softer), driven through the
 // real run core, and keeps the first one that completes the road. The search is made once,
 // offline (`voltrix-house-runs`), into the content's house_runs.json; the server drives each
 // listed program again when it seeds its database and keeps only those that still complete.
@@ -25,11 +26,12 @@ struct HouseProgram {
   std::string program;
 };
 
-/// The programs the search tries for `vehicleType` on `road`, nearest to the road's reference
-/// solution first; the reference itself comes first. Each is
+/// The first `limit` programs the search tries for `vehicleType` on `road`, nearest to the
+/// road's reference solution first; the reference itself comes first. Each is
 /// one the game's editor can write (amounts it offers, times of tenths of a second within the
 /// longest command, at most 64 commands).
-std::vector<std::string> HouseCandidates(const Catalogue& catalogue, const CatalogueRoad& road, int vehicleType);
+std::vector<std::string> HouseCandidates(const Catalogue& catalogue, const CatalogueRoad& road, int vehicleType,
+                                         std::size_t limit);
 
 /// Searches, on this thread, the first of at most `maxTries` candidates per vehicle that a
 /// vehicle of the class (the road's imposed vehicle only, when it has one) completes the road

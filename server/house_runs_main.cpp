@@ -84,13 +84,27 @@ int main(int argc, char** argv) {
   std::vector<Pair> pairs;
   for (const CatalogueRoad& road : catalogue.Roads())
     for (int type = 0; type < catalogue.VehicleTypes(); ++type) pairs.push_back({&road, type, std::nullopt});
+  // A program the file already lists that still completes is kept: a new search changes only
+  // what no longer works, and finds what earlier searches did not.
+  const HouseProgramsRead earlier = ReadHousePrograms(file);
+  if (!earlier.error.empty()) return std::fprintf(stderr, "voltrix-house-runs: %s\n", earlier.error.c_str()), 1;
   std::atomic<std::size_t> next{0};
+  std::atomic<int> kept{0};
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t)
     pool.emplace_back([&] {
       const KeptRunBench bench;
-      for (std::size_t i = next++; i < pairs.size(); i = next++)
-        pairs[i].found = DeriveHouseProgram(catalogue, *pairs[i].road, pairs[i].type, tries);
+      for (std::size_t i = next++; i < pairs.size(); i = next++) {
+        Pair& pair = pairs[i];
+        for (const HouseProgram& listed : earlier.programs)
+          if (listed.road == pair.road->wireName && listed.vehicleType == pair.type &&
+              SimulateRun(catalogue, *pair.road, listed.vehicle, listed.program, 60).accepted) {
+            pair.found = listed;
+            ++kept;
+            break;
+          }
+        if (!pair.found) pair.found = DeriveHouseProgram(catalogue, *pair.road, pair.type, tries);
+      }
     });
   for (std::thread& thread : pool) thread.join();
 
@@ -98,7 +112,19 @@ int main(int argc, char** argv) {
   int asReference = 0;
   for (const Pair& pair : pairs) {
     if (!pair.found) {
-      std::printf("none found: %s, class %d\n", pair.road->name.c_str(), pair.type);
+      // What the reference solution does with the class's first vehicle, for the designer.
+      std::string why = "no vehicle of the class";
+      const int forced = catalogue.Content().packs[static_cast<std::size_t>(pair.road->pack)]
+                             .roads[static_cast<std::size_t>(pair.road->road)].forceVehicleType;
+      if (forced >= 0) why = "the road is driven with " + catalogue.Content().vehicles.vehicles[static_cast<std::size_t>(forced)].name + " only";
+      for (std::size_t v = 0; forced < 0 && v < catalogue.Content().vehicles.vehicles.size(); ++v)
+        if (catalogue.Content().vehicles.vehicles[v].type == pair.type) {
+          const std::string reference = catalogue.Content().packs[static_cast<std::size_t>(pair.road->pack)]
+                                            .roads[static_cast<std::size_t>(pair.road->road)].reference.program;
+          why = VerifyRun(catalogue, {pair.road, static_cast<int>(v), reference, 60.0f}).reason;
+          break;
+        }
+      std::printf("none found: %s, class %d (the reference solution: %s)\n", pair.road->name.c_str(), pair.type, why.c_str());
       continue;
     }
     const auto& content = catalogue.Content();
@@ -110,7 +136,8 @@ int main(int argc, char** argv) {
   if (!WriteHousePrograms(file, programs))
     return std::fprintf(stderr, "voltrix-house-runs: cannot write %s\n", file.string().c_str()), 1;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("%zu of %zu roads and classes have a house program (%d the reference solution itself), %.0f s; wrote %s\n",
-              programs.size(), pairs.size(), asReference, seconds, file.string().c_str());
+  std::printf("%zu of %zu roads and classes have a house program (%d the reference solution itself, %d kept from the file),"
+              " %.0f s; wrote %s\n",
+              programs.size(), pairs.size(), asReference, kept.load(), seconds, file.string().c_str());
   return 0;
 }

@@ -20,6 +20,10 @@ const std::vector<std::string>& Migrations(bool postgres) {
       "CREATE UNIQUE INDEX runs_one_house_run ON runs (road, vehicle_type) WHERE house = 1;"
       "CREATE TABLE house_runs_made (road TEXT NOT NULL, vehicle_type INTEGER NOT NULL,"
       " PRIMARY KEY (road, vehicle_type));",
+      // House runs are now also derived for classes that cannot drive a road's reference
+      // solution: the roads and classes recorded without one are seeded again.
+      "DELETE FROM house_runs_made WHERE NOT EXISTS (SELECT 1 FROM runs WHERE runs.house = 1"
+      " AND runs.road = house_runs_made.road AND runs.vehicle_type = house_runs_made.vehicle_type);",
   };
   static const std::vector<std::string> pg = {
       "CREATE TABLE runs ("
@@ -34,6 +38,10 @@ const std::vector<std::string>& Migrations(bool postgres) {
       "CREATE UNIQUE INDEX runs_one_house_run ON runs (road, vehicle_type) WHERE house = 1;"
       "CREATE TABLE house_runs_made (road TEXT NOT NULL, vehicle_type INTEGER NOT NULL,"
       " PRIMARY KEY (road, vehicle_type));",
+      // House runs are now also derived for classes that cannot drive a road's reference
+      // solution: the roads and classes recorded without one are seeded again.
+      "DELETE FROM house_runs_made WHERE NOT EXISTS (SELECT 1 FROM runs WHERE runs.house = 1"
+      " AND runs.road = house_runs_made.road AND runs.vehicle_type = house_runs_made.vehicle_type);",
   };
   return postgres ? pg : sqlite;
 }

@@ -266,6 +266,10 @@ TEST_F(EditorWindow, ATypedProgramIsTestDrivenOnTheEditedRoadAndCanBecomeTheRefe
   ASSERT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(Shown(Path("drive.json"), "EditorStatus"),
             "Typed program: complete in 5.88s, " + std::to_string(commands) + " commands, 3 of 3 awards [off]");
+  // The run is replayed in the road, at its own pace.
+  const std::string replay = Shown(Path("drive.json"), "ReplayTime");
+  EXPECT_EQ(replay.rfind("Replay ", 0), 0u) << replay;
+  EXPECT_NE(replay.find(" of 5.88s"), std::string::npos) << replay;
   EXPECT_NE(Shown(Path("bad.json"), "EditorStatus").find("Typed program: command 1 \"Fly 2\": no command type \"Fly\""),
             std::string::npos)
       << Shown(Path("bad.json"), "EditorStatus");
@@ -275,6 +279,8 @@ TEST_F(EditorWindow, ATypedProgramIsTestDrivenOnTheEditedRoadAndCanBecomeTheRefe
   EXPECT_NE(stands.find("1 command, 0 of 3 awards"), std::string::npos) << stands;
   EXPECT_EQ(Shown(Path("reference.json"), "ReferenceProgram"), "Reference: Forward 100% 3s [off]");
   EXPECT_EQ(Shown(Path("reference.json"), "undoButton"), "Undo");
+  EXPECT_EQ(ReadAll(Path("reference.json")).find("\"ReplayTime\""), std::string::npos)
+      << "an edit takes the last drive's replay away";
 }
 
 TEST_F(EditorWindow, BadEditorArgumentsAreOneLineAndExitCodeTwo) {

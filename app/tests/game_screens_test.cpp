@@ -30,8 +30,9 @@ class GameScreens : public test::OutsideRun {
 
   test::Outcome Game(const std::string& script, std::vector<std::string> args = {}) {
     std::ofstream(Path("script.txt")) << script;
+    // Online play on, so the menu's Multiplayer entry opens; nothing answers at that port.
     args.insert(args.end(), {"--script", Path("script.txt"), "--prefs", Path("prefs.sqlite"), "--fps", "120",
-                             "--quality", "Low"});
+                             "--quality", "Low", "--server", "http://127.0.0.1:9"});
     return Run(VOLTRIX_GAME_PATH, args);
   }
 
@@ -68,7 +69,8 @@ TEST_F(GameScreens, ScriptedTourFromTheMainMenuThroughARoadAndBackToQuit) {
   for (int i = 0; i < 7; ++i) script += std::to_string(frame++) + " press TimeDown\n";
   script += std::to_string(frame++) + " press Add\n";
   script += std::to_string(frame++) + " press playButton\n";
-  script += DumpLine(120, "5-run") + "121 press SpeedButton\n122 press SpeedButton\n";
+  script += DumpLine(120, "5-run");
+  for (int i = 0; i < 6; ++i) script += std::to_string(121 + i) + " press SpeedUp\n";
   // At least 1/120 s of real time a frame, four times over: the run is long over.
   script += DumpLine(700, "6-result") + "701 key Escape\n" + DumpLine(730, "7-level") + "731 key Escape\n" +
             DumpLine(780, "8-menu") + "781 press QuitButton\n" + DumpLine(900, "9-after-quit");
@@ -85,7 +87,7 @@ TEST_F(GameScreens, ScriptedTourFromTheMainMenuThroughARoadAndBackToQuit) {
       {"2-packs", "packs", {"PackButton1", "BackToRoads"}},
       {"3-roads", "roads", {"PlayRoadButton", "PacksButton", "NextRoad", "PreviousRoad"}},
       {"4-level", "level", {"playButton", "AddButton", "TypeForward", "RoadsButton"}},
-      {"5-run", "run", {"stopSimulationButton", "SpeedButton"}},
+      {"5-run", "run", {"stopSimulationButton", "TimeScaleSlider", "SpeedUp", "PauseButton", "FastForwardButton"}},
       {"6-result", "result", {"tryAgainButton", "ResultRoadsButton", "nextButton"}},
       {"7-level", "level", {"playButton"}},
       {"8-menu", "main-menu", {"MainPlayButton", "QuitButton"}},
@@ -172,7 +174,9 @@ TEST_P(GameScreensAtSize, EveryScreenKeepsItsWidgetsInsideTheWindowAndApart) {
   for (int i = 0; i < 7; ++i) script += std::to_string(frame++) + " press TimeDown\n";
   script += std::to_string(frame++) + " press Add\n";
   script += std::to_string(frame++) + " press playButton\n";
-  script += DumpLine(120, "run") + "121 press SpeedButton\n122 press SpeedButton\n" + DumpLine(700, "result");
+  script += DumpLine(120, "run");
+  for (int i = 0; i < 6; ++i) script += std::to_string(121 + i) + " press SpeedUp\n";
+  script += DumpLine(700, "result");
   {
     const WindowSize size = GetParam();
     const test::Outcome o =

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "levels/road_editor.h"
 #include "levels/road_editor_view.h"
 #include "levels/typed_program.h"
+#include "platform/core/time.h"
 #include "platform/render/camera.h"
 #include "platform/widgets/rect_transform.h"
 #include "platform/widgets/text_input.h"
@@ -103,6 +105,36 @@ int Ring(int value, int dir, int first, int last) {
   return first + stepped;
 }
 
+// Where the car was at one time of a run.
+struct PathPoint {
+  float time = 0.0f;
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1, 0, 0, 0};
+};
+
+// Seconds of simulated time between the points of a drive's path.
+constexpr float kPathEvery = 0.25f;
+
+// The path `voltrix-sim run --path` wrote: "time x y z qw qx qy qz" a line; a line that does not
+// read ends it.
+std::vector<PathPoint> ReadPath(const std::filesystem::path& file) {
+  std::vector<PathPoint> path;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    float n[8];
+    const char* at = line.data();
+    const char* end = line.data() + line.size();
+    for (float& v : n) {
+      while (at < end && *at == ' ') ++at;
+      const auto [next, problem] = std::from_chars(at, end, v);
+      if (problem != std::errc{} || !std::isfinite(v)) return path;
+      at = next;
+    }
+    path.push_back({n[0], {n[1], n[2], n[3]}, glm::normalize(glm::quat(n[4], n[5], n[6], n[7]))});
+  }
+  return path;
+}
+
 // The verdict of one run of `voltrix-sim run` on a saved copy of the content.
 struct RunVerdict {
   std::string error;
@@ -111,6 +143,7 @@ struct RunVerdict {
   std::string time;
   int commands = 0;
   bool awards[3] = {false, false, false};
+  std::vector<PathPoint> path;
 };
 
 // The folder of the running executable, where voltrix-sim is installed beside it.
@@ -132,7 +165,8 @@ RunVerdict RunInSimulator(const std::filesystem::path& folder, int pack, int roa
   const std::filesystem::path report = folder / "run.json";
   std::vector<std::string> args = {sim.string(), "run", "--content", folder.string(), "--pack", std::to_string(pack),
                                    "--road", std::to_string(road), "--vehicle", std::to_string(vehicle),
-                                   "--program", program, "--json"};
+                                   "--program", program, "--json", "--path", (folder / "path.txt").string(),
+                                   "--frame-every", Fixed(kPathEvery, 2)};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -180,6 +214,7 @@ RunVerdict RunInSimulator(const std::filesystem::path& folder, int pack, int roa
   verdict.outcome = field("outcome");
   verdict.failure = field("failure");
   verdict.time = field("timeText");
+  verdict.path = ReadPath(folder / "path.txt");
   if (const auto commands = parsed.find("commands"); commands != parsed.end() && commands->is_number_integer())
     verdict.commands = commands->get<int>();
   verdict.awards[0] = flag("complete");
@@ -283,10 +318,18 @@ class EditorSession final : public Component {
   std::string goalsText;
   std::vector<std::pair<std::string, std::string>> packTexts;
   std::string startError;
+  // The last drive, replayed in the road: a dot where the car was every few steps, and a box for
+  // the car itself moving along them at the pace of the run.
+  Handle<GameObject> trailHolder;
+  Handle<GameObject> replayCar;
+  std::vector<Handle<GameObject>> dots;
+  Handle<Text> replayLabel;
+  MaterialPtr dotMaterial;
 
   void Update() override {
     ShowCatalogue();
     Refresh();
+    Replay();
     Frame();
   }
   // The keys of a frame are the road editor's for that frame only.
@@ -423,6 +466,69 @@ class EditorSession final : public Component {
     return verdict;
   }
 
+  // --- Replay of the last drive -------------------------------------------------------------
+
+  /// Replays `verdict`'s path from now on.
+  void StartReplay(const RunVerdict& verdict) {
+    const RoadEditor* e = editor.Get();
+    trail = verdict.path;
+    trailTotal = verdict.time;
+    trailRevision = e ? e->Revision() : -1;
+    trailStart = Time::GameTime();
+    GameObject* holder = trailHolder.Get();
+    if (!holder) return;
+    // Dots are made as the longest path so far needs them, and kept for the next drive.
+    while (dots.size() < trail.size()) {
+      GameObject* dot = GameObject::Create("RunTrailDot", &holder->transform());
+      PrimitiveContent p;
+      p.shape = "cylinder";
+      p.size = {0.7f, 0.15f, 0.7f};
+      p.sides = 8;
+      dot->AddComponent<MeshFilter>(std::make_shared<const Mesh>(PrimitiveMesh(p)));
+      if (dotMaterial) dot->AddComponent<MeshRenderer>(std::vector<MaterialPtr>{dotMaterial});
+      dot->SetActive(false);
+      dots.push_back(dot);
+    }
+    for (std::size_t i = 0; i < trail.size(); ++i)
+      if (GameObject* dot = dots[i].Get()) dot->transform().SetPosition(trail[i].position + glm::vec3(0, 0.3f, 0));
+  }
+
+  /// The replay's run time now; negative when nothing is replayed.
+  float ReplayTime() const { return trail.empty() ? -1.0f : Time::GameTime() - trailStart; }
+
+  void Replay() {
+    const RoadEditor* e = editor.Get();
+    // A path holds for the road it was driven on: an edit takes it away.
+    if (!trail.empty() && (!e || e->Revision() != trailRevision)) trail.clear();
+    const float t = ReplayTime();
+    int current = -1;
+    for (std::size_t i = 0; i < dots.size(); ++i) {
+      const bool passed = i < trail.size() && trail[i].time <= t;
+      if (passed) current = static_cast<int>(i);
+      SetShown(dots[i], passed);
+    }
+    SetShown(replayCar, current >= 0);
+    if (GameObject* car = replayCar.Get(); car && current >= 0)
+      car->transform().SetPositionAndRotation(trail[static_cast<std::size_t>(current)].position,
+                                              trail[static_cast<std::size_t>(current)].rotation);
+    if (trail.empty()) return SetText(replayLabel, "");
+    const float end = trail.back().time;
+    SetText(replayLabel, t < end ? "Replay " + Fixed(t, 2) + "s of " + trailTotal : "Replayed: " + trailTotal);
+  }
+
+  // The part of the road the replay shows now: the car, where it was a second ago and where it
+  // goes in the next one and a half;
+  // empty once the replay has ended a moment ago, when the view goes back to the cursor.
+  Bounds ReplayBox() const {
+    Bounds box;
+    const float t = ReplayTime();
+    if (trail.empty() || t > trail.back().time + 1.0f) return box;
+    for (const PathPoint& p : trail)
+      if (p.time >= t - 1.0f && p.time <= t + 1.5f) box.Encapsulate(Bounds::FromCenterSize(p.position, {10, 3, 10}));
+    if (box.empty) box = Bounds::FromCenterSize(trail.back().position, {10, 3, 10});
+    return box;
+  }
+
   static std::string Awards(const RunVerdict& v) {
     const int earned = v.awards[0] + v.awards[1] + v.awards[2];
     return std::to_string(earned) + " of 3 awards";
@@ -434,6 +540,7 @@ class EditorSession final : public Component {
     const RunVerdict v = Run(e->reference.vehicleIndex, e->reference.program);
     if (!v.error.empty()) return Say("Test drive: " + v.error);
     Say("Test drive: " + v.outcome + (v.failure.empty() ? "" : " (" + v.failure + ")") + " in " + v.time);
+    StartReplay(v);
   }
 
   /// The typed program, driven on the road as edited with the reference solution's vehicle.
@@ -447,6 +554,7 @@ class EditorSession final : public Component {
     if (!v.error.empty()) return Say("Typed program: " + v.error);
     Say("Typed program: " + v.outcome + (v.failure.empty() ? "" : " (" + v.failure + ")") + " in " + v.time + ", " +
         std::to_string(v.commands) + (v.commands == 1 ? " command, " : " commands, ") + Awards(v));
+    StartReplay(v);
   }
 
   /// The typed program becomes the road's reference solution (one undoable edit).
@@ -638,9 +746,12 @@ class EditorSession final : public Component {
     const Road* r = e ? e->road.Get() : nullptr;
     GameObject* cursor = e ? e->cursor.Get() : nullptr;
     if (!e || !e->ready || !b || !camObject || !cam || !r || !cursor) return;
-    Bounds box = CursorNeighbourhood(*b, *r, e->currentEditIndex);
-    if (box.empty) return;
-    for (const MeshRenderer* marker : cursor->GetComponentsInChildren<MeshRenderer>()) box.Encapsulate(marker->WorldBounds());
+    Bounds box = ReplayBox();
+    if (box.empty) {
+      box = CursorNeighbourhood(*b, *r, e->currentEditIndex);
+      if (box.empty) return;
+      for (const MeshRenderer* marker : cursor->GetComponentsInChildren<MeshRenderer>()) box.Encapsulate(marker->WorldBounds());
+    }
     const glm::quat view = ViewRotation();
     camObject->transform().SetRotation(view);
     follow->setRot = view;
@@ -702,6 +813,10 @@ class EditorSession final : public Component {
   }
 
  private:
+  std::vector<PathPoint> trail;
+  std::string trailTotal;
+  float trailStart = 0.0f;
+  int trailRevision = -1;
   std::shared_ptr<const MechanismDocuments> shownDocuments;
   int mechanism = 0;
   int mechanismCursor = -1;
@@ -937,6 +1052,14 @@ void EditorScreen::Build(MainSceneBuild& b) {
   b.ui.Label("MechanismHint", m, {12, 8}, {286, 24}, "Enter sets a typed value; - and + step it", 10, kMuted);
   s->canvas = panel->GetComponent<RectTransform>();
   s->ReadCatalogueFiles();
+
+  // The replay of the last drive: its dots, its car, and a line saying where it is.
+  GameObject* trail = GameObject::Create("RunTrail");
+  s->trailHolder = trail;
+  if (const auto line = b.screen.level.materials.find("line"); line != b.screen.level.materials.end())
+    s->dotMaterial = line->second;
+  s->replayCar = marker("ReplayCar", "box", {1.8f, 1.2f, 4.0f}, {0, 0.6f, 0}, "goalzone");
+  s->replayLabel = b.ui.Label("ReplayTime", t, {180, 116}, {208, 26}, "", 12, kGold, {1.0f, 0.5f});
 }
 
 EditorSession* EditorScreen::Session() const { return session.Get(); }

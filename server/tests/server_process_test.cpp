@@ -12,6 +12,8 @@
 
 #include "online/online_wire.h"
 #include "platform/util/number_text.h"
+#include "programs/program_text.h"
+#include "server/house_runs.h"
 #include "server/run_verifier.h"
 #include "server/server_catalogue.h"
 #include "server/tests/server_harness.h"
@@ -349,7 +351,38 @@ TEST_P(ServerTest, SeedsEveryRoadWithHouseRunsThatReplay) {
   // Its run time is the reference solution's, and the player gets time to write.
   EXPECT_THAT(reply->body, ::testing::MatchesRegex("House;[0-9]+;[0-9.]+;" + std::regex_replace(RunTimeText(), std::regex("\\."), "\\.") + ";" + kProgram));
   const std::vector<Row> first = Rows();
-  EXPECT_GE(first.size(), TheCatalogue().Roads().size()) << "at least one class per road finishes its reference solution";
+
+  // Every house run is one the verifier accepts as an upload of its class.
+  const Catalogue& catalogue = TheCatalogue();
+  std::set<std::pair<std::string, int>> seeded;
+  std::thread verifying([&] {
+    const KeptRunBench bench;
+    for (const Row& row : first) {
+      EXPECT_EQ(row.userName, "House");
+      EXPECT_TRUE(seeded.emplace(row.road, row.vehicleType).second) << "two house runs on " << row.road << ", class " << row.vehicleType;
+      const CatalogueRoad* road = catalogue.FindRoad(row.road);
+      ASSERT_NE(road, nullptr) << row.road;
+      EXPECT_FALSE(catalogue.VehicleProblem(row.vehicle, row.vehicleType)) << row.road;
+      const ProgramRead program = ReadProgram(row.program);
+      EXPECT_FALSE(program.error) << row.program;
+      EXPECT_EQ(row.commands, static_cast<int>(program.commands.size()));
+      EXPECT_FALSE(catalogue.ProgramProblem(program.commands)) << row.road << ": " << row.program;
+      const RunVerdict verdict = VerifyRun(catalogue, {road, row.vehicle, row.program, static_cast<float>(row.runTime)});
+      EXPECT_TRUE(verdict.accepted) << row.road << ", class " << row.vehicleType << ": " << verdict.reason;
+      EXPECT_GE(row.totalTime, row.runTime + 60.0) << "a house run leaves time to write a program";
+    }
+    // Every road and class that the content's house file gives a program that completes has
+    // its house run.
+    for (const HouseProgram& house : ReadHousePrograms(HouseProgramFile(catalogue.Folder())).programs) {
+      if (seeded.count({house.road, house.vehicleType})) continue;
+      const CatalogueRoad* road = catalogue.FindRoad(house.road);
+      ASSERT_NE(road, nullptr) << house.road;
+      EXPECT_FALSE(SimulateRun(catalogue, *road, house.vehicle, house.program, 60).accepted)
+          << house.road << ", class " << house.vehicleType << " completes its house program but was not seeded";
+    }
+  });
+  verifying.join();
+  EXPECT_GE(first.size(), catalogue.Roads().size()) << "at least one class per road";
   server.Terminate();
   // A second start makes none again.
   ServerProcess again;

@@ -346,6 +346,39 @@ TEST_F(MainScene, DailyChallengeStaysLockedBelowItsAwardsAndShowsTheReminder) {
   }
 }
 
+TEST_F(MainScene, WithOnlinePlayOffTheMenuSaysSoAndTheDailyChallengeIsTheDevicesOwn) {
+  ASSERT_TRUE(Prefs().SetInt("Awards", 5));
+  struct Case {
+    bool off;
+    const char* dailyPanel;  // the panel the daily challenge shows
+    const char* otherPanel;
+  };
+  for (const Case& c : {Case{true, "DailyPanel", "DailyOnlinePanel"}, Case{false, "DailyOnlinePanel", "DailyPanel"}}) {
+    SCOPED_TRACE(c.off);
+    if (c.off) {
+      OnlineServices::TurnOff("started with --offline");
+    } else {
+      OnlineServices::SetReady("http://127.0.0.1:9");
+    }
+    Load();
+    EXPECT_EQ(Says(OnlineServices::kOffNotice), c.off);
+    // The entry takes no click while it is off.
+    input->ClickShown("MultiplayerButton");
+    driver.RunFrames(2);
+    EXPECT_EQ(Current(), c.off ? "main-menu" : "versus");
+    screen.screens->Open("main-menu");
+    driver.RunFrames(2);
+    Press("DailyButton");
+    EXPECT_EQ(Current(), "daily");
+    EXPECT_TRUE(Find(c.dailyPanel));
+    EXPECT_FALSE(Find(c.otherPanel));
+    // Without a client the online panel says at once why it has no challenge.
+    if (!c.off) {
+      EXPECT_TRUE(Says("Error Getting Info:")) << "no request can be made";
+    }
+  }
+}
+
 TEST_F(MainScene, VehiclesCarriesABadgeWhileANewCarWaits) {
   for (const int seen : {2, 1}) {
     SCOPED_TRACE(seen);
