@@ -51,7 +51,7 @@ class RaceWindow : public test::OutsideRun {
   test::Outcome Game(const std::string& script, const std::string& services) {
     std::ofstream(Path("script.txt")) << script;
     return Run(VOLTRIX_GAME_PATH, {"--server", services, "--script", Path("script.txt"), "--prefs",
-                                   Path("prefs.sqlite"), "--fps", "60", "--quality", "Low"});
+                                   Path("prefs.sqlite"), "--fps", "20", "--quality", "Low"});
   }
 
   json Dump(const std::string& name) {
@@ -72,13 +72,15 @@ class RaceWindow : public test::OutsideRun {
     return std::to_string(frame) + " dump " + Path((name + ".json").c_str()) + "\n";
   }
 
-  /// Multiplayer, Play, the first pack and the race button, from the main menu.
+  /// Multiplayer, Play, the first pack and the race button, from the main menu. The game runs
+  /// at 20 frames a second at most (a rate a loaded machine still keeps), so the count-down's
+  /// 6.5 s take 130 frames or fewer.
   static std::string ToRace() {
-    return "10 press MultiplayerButton\n45 press RacePlayButton\n80 press PackButton1\n120 press RaceButton\n";
+    return "5 press MultiplayerButton\n15 press RacePlayButton\n30 press PackButton1\n50 press RaceButton\n";
   }
 
   /// Forward for 6 s, then brake for 2.5 s, composed from frame `from` on (the race has
-  /// started by then at any frame rate up to 60), and PLAY at frame `play`.
+  /// started by then), and PLAY at frame `play`.
   static std::string Drive(long from, long play) {
     std::string script;
     long f = from;
@@ -105,11 +107,10 @@ TEST_F(RaceWindow, AWholeRaceAgainstAnUploadedRunWithBothCarsOnTheScreen) {
   const float aliceTotal = json::parse(alice.out)["total"];
   Name("Bob");
 
-  std::string script = ToRace() + DumpLine(200, "versus") + Drive(500, 530);
-  for (long f = 560; f <= 1100; f += 15) script += DumpLine(f, "run" + std::to_string(f));
-  script += "620 shot " + Path("race620.png") + "\n";
-  script += "680 shot " + Path("race680.png") + "\n";
-  script += DumpLine(1500, "result") + "1501 shot " + Path("result.png") + "\n";
+  std::string script = ToRace() + DumpLine(75, "versus") + Drive(200, 220);
+  for (long f = 230; f <= 420; f += 5) script += DumpLine(f, "run" + std::to_string(f));
+  script += "250 shot " + Path("race250.png") + "\n";
+  script += DumpLine(560, "result") + "561 shot " + Path("result.png") + "\n";
   const test::Outcome o = Game(script, url);
   ASSERT_EQ(o.exitCode, 0) << o.err;
 
@@ -119,7 +120,7 @@ TEST_F(RaceWindow, AWholeRaceAgainstAnUploadedRunWithBothCarsOnTheScreen) {
   // While Bob drives, Alice's ghost is on the screen with her name over it, and the gap to her
   // shows under the clock.
   int together = 0, gaps = 0;
-  for (long f = 560; f <= 1100; f += 15) {
+  for (long f = 230; f <= 420; f += 5) {
     const json dump = Dump("run" + std::to_string(f));
     ASSERT_FALSE(dump.is_null()) << f;
     if (dump.at("screen") != "run") continue;
@@ -133,7 +134,7 @@ TEST_F(RaceWindow, AWholeRaceAgainstAnUploadedRunWithBothCarsOnTheScreen) {
   }
   EXPECT_GE(together, 2);
   EXPECT_GE(gaps, 1);
-  EXPECT_TRUE(std::filesystem::exists(Path("race620.png")));
+  EXPECT_TRUE(std::filesystem::exists(Path("race250.png")));
 
   // The totals decide, whichever way the frame rate made Bob's writing time come out.
   const json result = Dump("result");
@@ -161,9 +162,9 @@ TEST_F(RaceWindow, FreeWinUploadsTheFirstTotalAndNotAWorseSecondOne) {
   StartServer();
   Name("Carol");
   // The first race: PLAY at once. The second: the program kept, PLAY much later.
-  std::string script = ToRace() + DumpLine(220, "free") + Drive(500, 530) + DumpLine(1200, "first") +
-                       "1210 press ResultRoadsButton\n1260 press RaceButton\n2000 press playButton\n" +
-                       DumpLine(2700, "second");
+  std::string script = ToRace() + DumpLine(80, "free") + Drive(200, 220) + DumpLine(480, "first") +
+                       "485 press ResultRoadsButton\n500 press RaceButton\n780 press playButton\n" +
+                       DumpLine(1040, "second");
   const test::Outcome o = Game(script, url);
   ASSERT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(Shown(Dump("free"), "ThemPlateName"), "Free Win");
@@ -173,8 +174,8 @@ TEST_F(RaceWindow, FreeWinUploadsTheFirstTotalAndNotAWorseSecondOne) {
   const json second = Dump("second");
   EXPECT_EQ(Shown(second, "RaceResultText"), "You Won!");
   const std::string firstTime = Shown(first, "YourTime"), secondTime = Shown(second, "YourTime");
-  EXPECT_LT(std::stof(firstTime), std::stof(secondTime)) << firstTime << " " << secondTime;
-  // One upload: the first, best total.
+  // The second PLAY came far later in the race: a worse total, which stays on the device.
+  ASSERT_LT(std::stof(firstTime), std::stof(secondTime)) << firstTime << " " << secondTime;
   std::size_t uploads = 0;
   for (std::size_t at = o.err.find("Run Upload Complete!"); at != std::string::npos;
        at = o.err.find("Run Upload Complete!", at + 1))
@@ -193,7 +194,7 @@ TEST_F(RaceWindow, AReplyThatCannotBeReadIsToldInTheFindingPanel) {
   const int port = broken.bind_to_any_port("127.0.0.1");
   std::thread serving([&] { broken.listen_after_bind(); });
   Name("Bob");
-  const std::string script = ToRace() + DumpLine(160, "corrupted") + DumpLine(420, "after") + "421 shot " +
+  const std::string script = ToRace() + DumpLine(62, "corrupted") + DumpLine(140, "after") + "141 shot " +
                              Path("corrupted.png") + "\n";
   const test::Outcome o = Game(script, "http://127.0.0.1:" + std::to_string(port));
   broken.stop();
