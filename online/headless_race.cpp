@@ -12,6 +12,7 @@
 #include "levels/part_components.h"
 #include "levels/track_builder.h"
 #include "online/multi_car_code.h"
+#include "online/opponent_scene.h"
 #include "online/race_result.h"
 #include "platform/core/scene.h"
 #include "platform/net/http_client.h"
@@ -60,46 +61,26 @@ std::string RaceName(const RaceOptions& options, const PreferenceStore& store) {
   return "Player" + std::to_string(random.Range(10000, 99999));
 }
 
-// The opponent's side of the race: a scene of its own with the road, the opponent's car and its
-// runner, composed from the same content as the player's.
-struct OpponentSide {
-  Handle<MultiCarCode> replay;
-};
-
 void ComposeOpponent(const GameContent& content, const ContentRun& run, const OpponentRun& opponent,
                      float writeSeconds, OpponentSide& side) {
-  SceneManager::Register("Multiplayer", [&](Scene& scene) {
-    LevelScreen level = ComposeLevelScreen(content);
-    GameObject* templateCar = BuildVehicleTemplate(content.vehicles);
-    DecorateCarTemplate(*templateCar, {&content, &level});
-    GameObject* car = Instantiate(*templateCar, templateCar->transform().Position(),
-                                  templateCar->transform().Rotation(), nullptr);
-    car->SetActive(false);
-    GameObject* runnerObject = GameObject::Create("MultiCarCode");
-    MultiCarCode* replay = runnerObject->AddComponent<MultiCarCode>();
-    replay->trackBuilder = level.builder;
-    replay->vehicle = car;
-    replay->controller = car->GetComponent<VehicleController2>();
-    replay->thisScene = PhysicsWorldRef(&scene);
+  SceneManager::Register(kOpponentScene, [&](Scene& scene) {
+    side = ComposeOpponentSide(content, scene);
+    MultiCarCode* replay = side.Replay();
     replay->selectedVehicle = opponent.vehicle;
     // The race clock started when the player began writing; PLAY comes `writeSeconds` later.
     replay->waitTime = std::max(0.0f, opponent.totalTime - opponent.runTime - writeSeconds);
     replay->runTime = opponent.runTime;
     replay->LoadProgram(opponent.program);
-    LinkPartsToRunner(level, *runnerObject);
     // The same road as the player's, built at once into this scene.
-    TrackBuilder* builder = level.builder;
+    TrackBuilder* builder = side.builder;
     builder->selectedPack = run.level.builder->selectedPack;
     builder->selectedRoad = run.level.builder->selectedRoad;
-    builder->simpleLoad = true;
-    builder->gameObject().SetActive(true);
     builder->BuildRoad(&scene, false);
-    side.replay = replay;
   });
-  SceneManager::LoadAdditive("Multiplayer");
+  SceneManager::LoadAdditive(kOpponentScene);
   // The builder above refers to this call's locals: none may outlive it.
-  SceneManager::Register("Multiplayer", [](Scene&) {});
-  if (MultiCarCode* replay = side.replay.Get()) replay->StartProgram();
+  SceneManager::Register(kOpponentScene, [](Scene&) {});
+  if (MultiCarCode* replay = side.Replay()) replay->StartProgram();
 }
 
 void Append(std::string& out, float value) {
@@ -194,7 +175,7 @@ RaceReport RunRace(const RaceOptions& options) {
     ComposeOpponent(loaded, composed, report.opponent, options.writeSeconds, side);
   };
   run.afterRun = [&] {
-    if (const MultiCarCode* replay = side.replay.Get()) {
+    if (const MultiCarCode* replay = side.Replay()) {
       report.opponentSpawned = replay->spawned;
       report.opponentReplayed = replay->timer;
     }

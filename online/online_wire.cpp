@@ -84,4 +84,40 @@ std::vector<WireField> OpponentRequestForm(std::string_view roadName, int vehicl
   return {{"road", ServiceRoadName(roadName)}, {"vehicleType", std::to_string(vehicleType)}};
 }
 
+std::string RaceNameProblem(std::string_view name) {
+  // Walks the UTF-8 by hand: a name is short, and a broken sequence is a refusal, not a guess.
+  int characters = 0;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto lead = static_cast<unsigned char>(name[i]);
+    std::size_t length = 1;
+    char32_t point = lead;
+    if (lead >= 0xF0 && lead < 0xF5) {
+      length = 4, point = lead & 0x07u;
+    } else if (lead >= 0xE0) {
+      length = lead < 0xF0 ? 3 : 0, point = lead & 0x0Fu;
+    } else if (lead >= 0xC2) {
+      length = 2, point = lead & 0x1Fu;
+    } else if (lead >= 0x80) {
+      length = 0;
+    }
+    if (length == 0 || i + length > name.size()) return "Race names must be plain text.";
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(name[i + k]);
+      if ((next & 0xC0u) != 0x80u) return "Race names must be plain text.";
+      point = (point << 6) | (next & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && point < 0x800) || (length == 4 && (point < 0x10000 || point > 0x10FFFF));
+    if (overlong || (point >= 0xD800 && point < 0xE000)) return "Race names must be plain text.";
+    if (point < 0x20 || (point >= 0x7F && point < 0xA0) || point == 0x2028 || point == 0x2029)
+      return "Race names must be plain text.";
+    if (point == ';' || point == ':') return "Race names cannot contain \";\" or \":\".";
+    ++characters;
+    i += length;
+  }
+  if (characters == 0) return "Enter a race name first.";
+  if (characters > kMaxRaceNameCharacters)
+    return "Race names have at most " + std::to_string(kMaxRaceNameCharacters) + " characters.";
+  return {};
+}
+
 }  // namespace voltrix

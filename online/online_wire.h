@@ -110,4 +110,11 @@ std::vector<WireField> UploadForm(const UploadedRun& run);
 /// The opponent request form for a road and vehicle type.
 std::vector<WireField> OpponentRequestForm(std::string_view roadName, int vehicleType);
 
+/// The most characters a race name may have.
+inline constexpr int kMaxRaceNameCharacters = 24;
+/// Why the services would refuse `name` as a race name, as a sentence for the player; empty
+/// when they take it: 1 to 24 characters of valid UTF-8, no control character, no ";" and no
+/// ":" (either would break the replies that carry the name).
+std::string RaceNameProblem(std::string_view name);
+
 }  // namespace voltrix

@@ -84,6 +84,8 @@ void GameTracker::OnWatchStarted() {
   // Automatic fast-forward is set for the run as it starts, and the challenge notes its clock.
   if (RunControls* controls = runControls.Get()) controls->SetFFInfo();
   if (ChallengeMode* mode = challenge.Get()) mode->RunStarted();
+  // A race's total counts from the race's start: the clock as this run begins.
+  if (multiplayer) challengeStartTime = challengeTimer;
 }
 
 void GameTracker::OnPass(const JudgePass& pass) {
@@ -323,7 +325,49 @@ Routine GameTracker::PlaySoundAfter(AudioClipPtr clip) {
 void GameTracker::UseDefaultSounds() {
   if (!winClip) winClip = SynthWinJingle();
   if (!newCarClip) newCarClip = SynthNewCarFanfare();
+  if (!loseClip) loseClip = SynthLoseFigure();
   if (AudioSource* sound = completeSound.Get(); sound && !sound->clip) sound->clip = SynthAwardDing();
+}
+
+// --- The race ----------------------------------------------------------------------------------
+
+void GameTracker::StartMultiplayerMode(float timeToBeat, const std::string& userName) {
+  theirName = userName;
+  theirTime = timeToBeat;
+  SetText(challengeTimerText, "0s");
+  if (Text* clock = challengeTimerText.Get()) clock->gameObject().SetActive(true);
+  SetShown(loadSavesButton, false);
+  SetShown(awardsDisplay, false);
+  SetShown(tryAgainButton, false);
+  SetShown(nextButton, false);
+  SetShown(multiplayerEndStuff, true);
+  levelComplete = false;
+  challengeTimer = 0.0f;
+  challengeStartTime = 0.0f;
+  multiplayer = true;
+  StopRoutine(raceClock);
+  if (gameObject().ActiveInHierarchy()) raceClock = StartRoutine(MultiplayerTimer());
+}
+
+Routine GameTracker::MultiplayerTimer() {
+  for (;;) {
+    co_await EndOfFrame();
+    if (levelComplete || !multiplayer) co_return;
+    // Game time: the race is judged on simulated time, which fast-forward speeds up alike.
+    challengeTimer += Time::DeltaTime();
+    SetText(challengeTimerText, std::to_string(static_cast<int>(std::nearbyint(challengeTimer))) + "s");
+  }
+}
+
+void GameTracker::EndMultiplayerMode() {
+  StopRoutine(raceClock);
+  multiplayer = false;
+  if (Text* clock = challengeTimerText.Get()) clock->gameObject().SetActive(false);
+  SetShown(loadSavesButton, true);
+  SetShown(awardsDisplay, true);
+  SetShown(tryAgainButton, true);
+  SetShown(nextButton, true);
+  SetShown(multiplayerEndStuff, false);
 }
 
 void GameTracker::VisitFields(FieldVisitor& v) {
@@ -376,6 +420,26 @@ void GameTracker::VisitFields(FieldVisitor& v) {
   Field(v, "challenge", challenge);
   Field(v, "multiplayer", multiplayer);
   Field(v, "multiplayerHandler", multiplayerHandler);
+  Field(v, "theirTime", theirTime);
+  Field(v, "theirName", theirName);
+  Field(v, "challengeTimer", challengeTimer);
+  Field(v, "challengeStartTime", challengeStartTime);
+  Field(v, "challengeTimerText", challengeTimerText);
+  Field(v, "loadSavesButton", loadSavesButton);
+  Field(v, "awardsDisplay", awardsDisplay);
+  Field(v, "tryAgainButton", tryAgainButton);
+  Field(v, "multiplayerEndStuff", multiplayerEndStuff);
+  Field(v, "resultText", resultText);
+  Field(v, "yourNameText", yourNameText);
+  Field(v, "yourTimeText", yourTimeText);
+  Field(v, "theirNameText", theirNameText);
+  Field(v, "theirTimeText", theirTimeText);
+  Field(v, "multiRewardText", multiRewardText);
+  Field(v, "multiAward", multiAward);
+  Field(v, "multiRewardPulse", multiRewardPulse);
+  Field(v, "winPulse", winPulse);
+  Field(v, "winColor", winColor);
+  Field(v, "lostColor", lostColor);
 }
 
 // --- The award sounds ------------------------------------------------------------------------

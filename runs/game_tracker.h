@@ -117,6 +117,49 @@ class GameTracker final : public RunJudge {
   bool multiplayer = false;
   Handle<Component> multiplayerHandler;
 
+  // --- A multiplayer race: its clock and its result lines. ------------------------------------
+  /// The opponent's total (writing plus running), seconds, and name.
+  float theirTime = 0.0f;
+  std::string theirName;
+  /// The race clock: seconds of game time since the race started, writing and running alike,
+  /// through any number of failed runs; and where it stood when the current run started.
+  float challengeTimer = 0.0f;
+  float challengeStartTime = 0.0f;
+  /// The race clock's label ("12s"), shown while a race is on.
+  Handle<Text> challengeTimerText;
+  /// Hidden while a race is on: the saved solutions, the road awards of the result screen and
+  /// its retry (`nextButton` too).
+  Handle<GameObject> loadSavesButton;
+  Handle<GameObject> awardsDisplay;
+  Handle<GameObject> tryAgainButton;
+  /// The race's result panel on the result screen, and its lines.
+  Handle<GameObject> multiplayerEndStuff;
+  Handle<Text> resultText;
+  Handle<Text> yourNameText;
+  Handle<Text> yourTimeText;
+  Handle<Text> theirNameText;
+  Handle<Text> theirTimeText;
+  /// The race's award: its caption, icon and pulses.
+  Handle<Text> multiRewardText;
+  Handle<UiImage> multiAward;
+  Handle<PulseUI> multiRewardPulse;
+  Handle<PulseUI> winPulse;
+  glm::vec4 winColor{0.35f, 0.95f, 0.45f, 1.0f};
+  glm::vec4 lostColor{1.0f, 0.35f, 0.3f, 1.0f};
+  /// The clip of a lost race.
+  AudioClipPtr loseClip;
+
+  /// A race starts against `timeToBeat` seconds of the opponent named `userName`: the clock
+  /// from 0, the race's result panel instead of the road's awards and buttons.
+  void StartMultiplayerMode(float timeToBeat, const std::string& userName);
+  /// The race clock, once per frame until the goal is met.
+  Routine MultiplayerTimer();
+  /// The race is left (finished or not): the clock goes, the result screen is the road's again
+  /// and runs are judged as ordinary runs.
+  void EndMultiplayerMode();
+  /// The race total of the latest run: the clock when it started plus its run time.
+  float RaceTotal() const { return challengeStartTime + timer; }
+
   /// What the latest run earned, for the result screen and for tools that report a run. Reset
   /// by each watch; valid once `awardStepDone` is set.
   bool completeAward = false;
@@ -140,8 +183,8 @@ class GameTracker final : public RunJudge {
   /// Waits as long as `winClip` lasts (seconds of game time), then plays `clip` once on
   /// `winLoseSounds` at half volume.
   Routine PlaySoundAfter(AudioClipPtr clip);
-  /// Gives every clip the scene left unset its synthesised default: `winClip`, `newCarClip` and
-  /// the clip of `completeSound`.
+  /// Gives every clip the scene left unset its synthesised default: `winClip`, `newCarClip`,
+  /// `loseClip` and the clip of `completeSound`.
   void UseDefaultSounds();
 
   /// Colour index of the finish zone for `count` of `total` goal objects done: the fill
@@ -169,6 +212,7 @@ class GameTracker final : public RunJudge {
   bool TakeFailedEnd() override;
 
  private:
+  RoutineHandle raceClock;
   void ShowResultScreen(const CarCode& runner, const Road& road);
   Routine AwardStep();
   // The unlock check's reads and writes, inside the change CheckVehicleUnlocks opens.

@@ -135,5 +135,31 @@ TEST(UploadFormTest, NamesTheFieldsInTheServicesOrder) {
             (std::vector<WireField>{{"road", "Sams Jump"}, {"vehicleType", "2"}}));
 }
 
+TEST(RaceNameTest, RefusesWhatTheServicesRefuseWithASentenceForThePlayer) {
+  struct Case {
+    const char* name;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"Player48213", ""},
+      {"Ana María", ""},
+      {"\xe5\xa4\xaa\xe9\x83\x8e", ""},  // two characters, three bytes each
+      {"Rac;er", "Race names cannot contain \";\" or \":\"."},
+      {"12:30", "Race names cannot contain \";\" or \":\"."},
+      {"", "Enter a race name first."},
+      {"Tab\there", "Race names must be plain text."},
+      {"\xc3(", "Race names must be plain text."},
+      {"\xe0\x80\xaf", "Race names must be plain text."},  // an overlong "/"
+      {"\xed\xa0\x80", "Race names must be plain text."},  // a lone surrogate
+      {"abcdefghijklmnopqrstuvwx", ""},
+      {"abcdefghijklmnopqrstuvwxy", "Race names have at most 24 characters."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RaceNameProblem(c.name), c.problem) << c.name;
+  // Characters, not bytes: 24 two-byte letters are a name.
+  std::string accents;
+  for (int i = 0; i < 24; ++i) accents += "\xc3\xa9";
+  EXPECT_EQ(RaceNameProblem(accents), "");
+}
+
 }  // namespace
 }  // namespace voltrix

@@ -150,7 +150,7 @@ TEST_F(MainScene, MenuButtonsLeadToTheirScreensAndEscLeadsBack) {
   };
   // A host says plainly that there is nothing there yet; a filled screen shows its own lines.
   const Case cases[] = {{"Daily challenge", "daily", "Next challenge in"},
-                        {"Multiplayer", "versus", "not available yet"},
+                        {"Multiplayer", "versus", "Race name"},
                         {"Vehicles", "vehicles", "Cruiser"},
                         {"Options", "options", "Graphics: Low"}};
   for (const Case& c : cases) {
