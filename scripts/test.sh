@@ -9,12 +9,13 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   flags=(-DVOLTRIX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DVOLTRIX_BENCH=OFF)
 fi
 scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$build"
+# The sanitizer settings hold for the build too: it runs the test programs to list their tests.
 export ALSOFT_DRIVERS=null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
+cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$build"
 # Render tests need a display: start a private Xvfb unless one is given.
 if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
   display=":$((90 + RANDOM % 100))"
