@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -17,6 +18,8 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include "app/cli.h"
+#include "app/game_online.h"
+#include "online/online_services.h"
 #include "platform/device/desktop_notifications.h"
 #include "platform/device/keyboard.h"
 #include "platform/device/share.h"
@@ -64,6 +67,8 @@ struct GameArguments {
   bool editor = false;
   std::string pack;
   std::string road;
+  std::string server;
+  bool offline = false;
 };
 
 // The interface layer's GL side: Dear ImGui's renderer, fed with the widgets' draw lists.
@@ -206,6 +211,11 @@ class Input {
                  ScreenName() + " to press";
         break;
       case ScriptEvent::Kind::Wheel: widgets->Wheel(view.ToCanvas(event.pixel), event.turns); break;
+      case ScriptEvent::Kind::Type:
+        if (!widgets->TypeInto(event.field, event.text))
+          return "script line " + std::to_string(event.line) + ": no text field \"" + event.field + "\" is shown on " +
+                 ScreenName() + " to type into";
+        break;
       case ScriptEvent::Kind::Key:
         if (event.key) {
           GameScreen screen = screens::FindGameScreen();
@@ -265,7 +275,9 @@ class Input {
     if (sym == SDLK_p) name = shift ? "Shift+P" : "P";
     if (sym == SDLK_SPACE) name = "Space";
     if (sym == SDLK_k) Keyboard::Press("k");
-    if (const std::optional<KeyAction> action = KeyActionNamed(name)) {
+    std::optional<KeyAction> action = KeyActionNamed(name);
+    if (!action) action = RunKeyAction(sym);
+    if (action) {
       GameScreen screen = screens::FindGameScreen();
       ApplyKeyAction(screen, *action);
     }
@@ -285,6 +297,12 @@ class Input {
   std::unique_ptr<WidgetInput> widgets;
 };
 
+// Seconds of real time since the process began (startup is measured against it).
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+double SecondsSinceStart() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - kProcessStart).count();
+}
+
 // Frames that load rather than play (shaders, the first road).
 constexpr long kLoadingFrames = 4;
 
@@ -292,7 +310,7 @@ constexpr long kLoadingFrames = 4;
 // rate when one is set; vsync paces them otherwise. Scripted events happen before their frame;
 // pictures are read after their frame is drawn. The first failed picture ends the loop.
 std::string RunLoop(Engine& engine, Window& window, Input& input, const std::vector<ScriptEvent>& script,
-                    long frames, float& lastDt) {
+                    long frames, float& lastDt, const std::function<void()>& beforeFrame) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   Clock::time_point deadline = last;
@@ -309,7 +327,13 @@ std::string RunLoop(Engine& engine, Window& window, Input& input, const std::vec
     }
     input.FitCanvas();
     lastDt = dt;
+    beforeFrame();
     engine.Frame(dt);
+    if (frame == 1) {
+      char took[64];
+      std::snprintf(took, sizeof took, "first frame ready %.3f s after the start", SecondsSinceStart());
+      Log::Info(took);
+    }
     for (const ScriptEvent* event : after) {
       if (event->kind == ScriptEvent::Kind::Dump) {
         if (std::string failed = input.Dump(event->text); !failed.empty()) return failed;
@@ -361,10 +385,21 @@ int main(int argc, char** argv) {
   cli.add_flag("--editor", args.editor, "open the road editor instead of the game");
   cli.add_option("--pack", args.pack, "with --editor: the pack (object name, shown name or number from 0)");
   cli.add_option("--road", args.road, "with --editor: the road (name or number from 0; a new name adds a road)");
+  CLI::Option* serverOption =
+      cli.add_option("--server", args.server, "online play against the server at this address (http://HOST:PORT)");
+  cli.add_flag("--offline", args.offline, "no online play: no server of the game's own, no requests")->excludes(serverOption);
   if (const int code = Parse(cli, argc, argv); code >= 0) return code;
   if (!args.editor && (!args.pack.empty() || !args.road.empty())) {
     std::fprintf(stderr, "voltrix: --pack and --road choose the road to edit: they need --editor\n");
     return kBadArguments;
+  }
+  if (!args.server.empty()) {
+    std::string why;
+    args.server = CheckedServerUrl(args.server, why);
+    if (args.server.empty()) {
+      std::fprintf(stderr, "voltrix: --server: %s\n", why.c_str());
+      return kBadArguments;
+    }
   }
   std::optional<std::chrono::system_clock::time_point> startClock;
   if (!now.empty() && !(startClock = ParseLocalTime(now))) {
@@ -437,6 +472,14 @@ int main(int argc, char** argv) {
   }
 
   if (!Window::DisplayAvailable()) return Fail(cli, "no display to open the window on (DISPLAY is not set)");
+  // Online play starts before the window, so the game's own server seeds while the GL side loads.
+  OnlineSetup online;
+  online.serverUrl = args.server;
+  online.offline = args.offline || args.editor;
+  online.dataFolder = args.prefs.empty() ? PreferenceStore::DefaultFile().parent_path()
+                                         : std::filesystem::absolute(args.prefs).parent_path();
+  online.contentFolder = args.content;
+  GameOnline services(online);
   WindowOptions options;
   options.width = args.width;
   options.height = args.height;
@@ -465,6 +508,8 @@ int main(int argc, char** argv) {
     Time::SetFixedDeltaTime(read.content->programs.fixedStep);
     // Fast-forward runs several fixed steps per frame; a slow frame must not drop any of them.
     Time::SetMaxFixedStepsPerFrame(200);
+    // Requests advance every frame on this thread, whichever main scene is loaded.
+    services.AddPump();
     // With vsync the display paces the frames; --fps asks for a rate of our own.
     Time::SetTargetFrameRate(args.fps);
     // The game's calendar runs on from --now at the pace of real time.
@@ -493,7 +538,7 @@ int main(int argc, char** argv) {
       renderer.DrawFrame();
       if (RectTransform* canvas = input.Canvas()) interface.Draw(*canvas, input.View(), dt);
     });
-    failure = RunLoop(engine, window, input, script, args.frames, dt);
+    failure = RunLoop(engine, window, input, script, args.frames, dt, [&services] { services.Frame(); });
     if (failure.empty() && !args.screenshot.empty()) last = ReadWindow(window);
     window.SetEventListener({});
     engine.SetDrawHook(nullptr);

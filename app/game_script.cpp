@@ -12,6 +12,8 @@
 #include "presentation/screens/main_scene.h"
 #include "presentation/screens/screen.h"
 #include "runs/car_code.h"
+#include "runs/game_tracker.h"
+#include "runs/run_controls.h"
 
 namespace voltrix::app {
 
@@ -24,10 +26,24 @@ std::optional<KeyAction> KeyActionNamed(const std::string& name) {
   return std::nullopt;
 }
 
+std::optional<KeyAction> RunKeyAction(int sdlKey) {
+  if (sdlKey == SDLK_RETURN || sdlKey == SDLK_KP_ENTER) return KeyAction::PauseOrResume;
+  if (sdlKey == SDLK_PERIOD) return KeyAction::StepOnce;
+  return std::nullopt;
+}
+
 void ApplyKeyAction(GameScreen& screen, KeyAction action) {
   if (!screen.menu || !screen.runner || !screen.screens) return;
   const screens::Screen* shown = screen.screens->Current();
   const std::string on = shown ? shown->Name() : std::string();
+  if (action == KeyAction::PauseOrResume || action == KeyAction::StepOnce) {
+    // A run's keys: the controls themselves ignore them unless a run plays.
+    RunControls* controls = screen.tracker ? screen.tracker->runControls.Get() : nullptr;
+    if (!controls || (on != "run" && on != "level")) return;
+    if (action == KeyAction::PauseOrResume) controls->TogglePause();
+    if (action == KeyAction::StepOnce) controls->StepOnce();
+    return;
+  }
   if (on != "roads" && on != "packs" && on != "level" && on != "run") return;
   switch (action) {
     case KeyAction::NextRoad: screen.menu->StepRoad(1); break;
@@ -50,6 +66,8 @@ void ApplyKeyAction(GameScreen& screen, KeyAction action) {
       }
       break;
     }
+    case KeyAction::PauseOrResume:
+    case KeyAction::StepOnce: break;
   }
 }
 
@@ -96,6 +114,14 @@ std::string ParseLine(const std::vector<std::string>& w, ScriptEvent& event) {
     event.kind = ScriptEvent::Kind::Press;
     return {};
   }
+  if (kind == "type") {
+    if (w.size() < 4) return "type takes a text field's name and the text";
+    event.field = w[2];
+    event.text = w[3];
+    for (std::size_t i = 4; i < w.size(); ++i) event.text += " " + w[i];
+    event.kind = ScriptEvent::Kind::Type;
+    return {};
+  }
   if (kind == "shot" || kind == "key" || kind == "dump") {
     if (std::string wrong = count(1); !wrong.empty()) return wrong;
     event.text = w[2];
@@ -113,7 +139,7 @@ std::string ParseLine(const std::vector<std::string>& w, ScriptEvent& event) {
     }
     return {};
   }
-  return "unknown event \"" + kind + "\" (click, press, wheel, key, shot, dump)";
+  return "unknown event \"" + kind + "\" (click, press, wheel, key, type, shot, dump)";
 }
 
 }  // namespace

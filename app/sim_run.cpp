@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <filesystem>
 
@@ -19,6 +20,7 @@
 #include "platform/render/light.h"
 #include "platform/render/renderer.h"
 #include "platform/util/log.h"
+#include "programs/program_text.h"
 #include "runs/headless_run.h"
 
 namespace voltrix::app {
@@ -30,6 +32,11 @@ struct RunArguments {
   std::string programFile;
   bool json = true;
   std::string framesFolder;
+  /// Where the picture camera stands in the car's axes (right, up, ahead along its heading),
+  /// and how far ahead of the car it looks.
+  std::vector<float> cameraOffset{0.0f, 4.5f, -9.0f};
+  float lookAhead = 0.0f;
+  std::string pathFile;
   int width = 960;
   int height = 540;
 };
@@ -37,8 +44,9 @@ struct RunArguments {
 // Pictures of the run from a camera behind and above the car, looking at it.
 class RunPictures {
  public:
-  RunPictures(Offscreen view, std::filesystem::path folder, int width, int height)
-      : view(std::move(view)), folder(std::move(folder)), width(width), height(height) {}
+  RunPictures(Offscreen view, std::filesystem::path folder, int width, int height, glm::vec3 offset, float lookAhead)
+      : view(std::move(view)), folder(std::move(folder)), width(width), height(height), offset(offset),
+        lookAhead(lookAhead) {}
 
   void Take(const glm::vec3& carPosition, const glm::quat& carRotation) {
     if (!cameraObject) {
@@ -54,9 +62,10 @@ class RunPictures {
     forward.y = 0.0f;
     forward = glm::length(forward) > 0.01f ? glm::normalize(forward) : glm::vec3(0, 0, 1);
     const glm::vec3 centre = carPosition + glm::vec3(0, 0.7f, 0);
+    const glm::vec3 right = glm::cross(glm::vec3(0, 1, 0), forward);
     if (GameObject* camera = cameraObject.Get()) {
-      camera->transform().SetPosition(centre - forward * 9.0f + glm::vec3(0, 4.5f, 0));
-      camera->transform().LookAt(centre);
+      camera->transform().SetPosition(centre + right * offset.x + glm::vec3(0, offset.y, 0) + forward * offset.z);
+      camera->transform().LookAt(centre + forward * lookAhead);
     }
     const Image image = view.renderer->RenderImage(width, height);
     char name[32];
@@ -71,6 +80,8 @@ class RunPictures {
   Offscreen view;
   std::filesystem::path folder;
   int width, height;
+  glm::vec3 offset;
+  float lookAhead;
   int count = 0;
   Handle<GameObject> cameraObject;
 };
@@ -103,9 +114,27 @@ int RunOne(RunArguments& args) {
     if (problem) return BadArguments("cannot make the frames folder " + args.framesFolder);
     Offscreen view = OpenOffscreen("run --frames", args.width, args.height);
     if (!view.Ok()) return BadArguments(view.error);
-    pictures = std::make_unique<RunPictures>(std::move(view), args.framesFolder, args.width, args.height);
-    args.options.onFrame = [&pictures](const glm::vec3& position, const glm::quat& rotation, float) {
-      pictures->Take(position, rotation);
+    const glm::vec3 offset(args.cameraOffset[0], args.cameraOffset[1], args.cameraOffset[2]);
+    pictures = std::make_unique<RunPictures>(std::move(view), args.framesFolder, args.width, args.height, offset,
+                                             args.lookAhead);
+  }
+  // The car's path: one line per picture time, "time x y z qw qx qy qz" (the rotation as a
+  // quaternion), numbers in the locale-free general form.
+  std::ofstream path;
+  if (!args.pathFile.empty()) {
+    std::error_code problem;
+    if (std::filesystem::is_directory(args.pathFile, problem)) return BadArguments("--path: " + args.pathFile + " is a folder, not a file");
+    path.open(args.pathFile, std::ios::binary | std::ios::trunc);
+    if (!path) return BadArguments("cannot write the path file " + args.pathFile);
+  }
+  if (pictures || path.is_open()) {
+    args.options.onFrame = [&pictures, &path](const glm::vec3& position, const glm::quat& rotation, float time) {
+      if (pictures) pictures->Take(position, rotation);
+      if (!path.is_open()) return;
+      const float numbers[] = {time, position.x, position.y, position.z, rotation.w, rotation.x, rotation.y, rotation.z};
+      std::string line;
+      for (float n : numbers) line += (line.empty() ? "" : " ") + FormatProgramNumber(n);
+      path << line << '\n';
     };
   }
   // The report speaks for the run: what the store or the run would log (a store it cannot
@@ -147,8 +176,15 @@ std::function<int()> SetupRun(CLI::App& command) {
       ->check(CLI::ExistingDirectory);
   command.add_flag("--json", args->json, "print JSON (the only output form)");
   command.add_option("--frames", args->framesFolder, "folder for PNG pictures of the run from a following camera");
+  command.add_option("--path", args->pathFile, "file for the car's path: \"time x y z qw qx qy qz\" per picture time");
   command.add_option("--frame-every", o.frameEvery, "seconds of simulated time between pictures")
       ->check(CLI::Range(0.02f, 3600.0f));
+  command.add_option("--frames-camera", args->cameraOffset,
+                     "where the picture camera stands from the car: right, up, ahead (default 0 4.5 -9)")
+      ->expected(3)
+      ->delimiter(',');
+  command.add_option("--frames-look-ahead", args->lookAhead, "how far ahead of the car the picture camera looks")
+      ->check(CLI::Range(-200.0f, 200.0f));
   return [args] {
     if (args->options.program.empty() && args->programFile.empty())
       return BadArguments("one of --program or --program-file is needed");

@@ -21,7 +21,17 @@
 // us_per_step is the figure to compare. After the benchmarks a table gives, per road, the
 // median game step, the median raw one with default contacts and their ratio, then the median of
 // the ratios over all roads (goal: at most 2) and the median game step over all roads.
+//
+// Under callgrind only the timed spans are counted (run it with --collect-atstart=no): a game
+// run's from its first step to its last and a raw world's steps. Instructions per step are the
+// figure that holds still on a machine whose clock others share.
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VOLTRIX_COUNT_SPAN() CALLGRIND_TOGGLE_COLLECT
+#else
+#define VOLTRIX_COUNT_SPAN() static_cast<void>(0)
+#endif
 
 #include <algorithm>
 #include <array>
@@ -183,6 +193,8 @@ GameTiming TimedGameRun(BenchRoad& road, bool capture) {
     ++calls;
     lastStep = Clock::now();
     if (calls == 1) firstStep = lastStep;
+    // Counted from the first step to the last, as timed; the run that records is left out.
+    if (!capture && (calls == 1 || calls == static_cast<int>(captured.path.size()))) VOLTRIX_COUNT_SPAN();
   };
   const RunReport report = RunRoad(options);
   road.outcome = report.Ok() ? report.outcome : report.error;
@@ -276,8 +288,10 @@ struct RawRun {
 
 double TimedRawRun(RawRun& run) {
   const std::size_t steps = run.captured.path.size();
+  VOLTRIX_COUNT_SPAN();
   const auto start = Clock::now();
   for (std::size_t i = 0; i < steps; ++i) run.Step();
+  VOLTRIX_COUNT_SPAN();
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / static_cast<double>(steps);
 }
 

@@ -92,6 +92,13 @@ class LevelReader {
       finish.shader = r.Text(*it, base, "shader", "lit", false);
       if (!r.Failed() && !kShaders.count(finish.shader))
         r.Fail(base + "shader", "unknown shader \"" + finish.shader + "\"");
+      finish.texture = r.Text(*it, base, "texture", {}, false);
+      if (!r.Failed() && !finish.texture.empty() &&
+          std::find(kFinishTextures.begin(), kFinishTextures.end(), finish.texture) == kFinishTextures.end())
+        r.Fail(base + "texture", "unknown pattern \"" + finish.texture + "\"");
+      finish.textureScale = r.Vector<2>(*it, base, "textureScale", finish.textureScale, false);
+      if (!r.Failed() && !(finish.textureScale.x > 0.0f && finish.textureScale.y > 0.0f))
+        r.Fail(base + "textureScale", "must be above 0 both ways");
       content.finishes[it.key()] = finish;
     }
   }
@@ -193,6 +200,43 @@ class LevelReader {
       m.blinkSpeed = r.Positive(o, base, "blinkSpeed", m.blinkSpeed);
       m.delay = r.NotNegative(o, base, "delay", m.delay, false);
       m.emissionColor = r.Colour(o, base, "emissionColor", m.emissionColor, false);
+    } else if (m.kind == "raycastWheel") {
+      m.finish = r.Name(o, base, "finish");
+      Finish(m.finish, base + "finish");
+      m.wheelDiameter = r.Positive(o, base, "wheelDiameter", m.wheelDiameter);
+      m.wheelWidth = r.Positive(o, base, "wheelWidth", m.wheelWidth);
+      m.suspensionDistance = r.NotNegative(o, base, "suspensionDistance", m.suspensionDistance);
+      m.spring = r.Positive(o, base, "spring", m.spring);
+      m.damp = r.NotNegative(o, base, "damp", m.damp);
+      m.steeringAngle = r.Number(o, base, "steeringAngle", 0.0f, false);
+      if (!r.Failed() && std::fabs(m.steeringAngle) > 60.0f)
+        r.Fail(base + "steeringAngle", "must turn 60 degrees or less");
+      m.drivingForce = r.Number(o, base, "drivingForce", 0.0f, false);
+      m.brakeForce = r.Number(o, base, "brakeForce", 0.0f, false);
+      m.dynamicFriction = r.Number(o, base, "dynamicFriction", m.dynamicFriction, false);
+      m.frictionSleepVelocity = r.NotNegative(o, base, "frictionSleepVelocity", m.frictionSleepVelocity, false);
+      if (const json* keys = r.List(o, base, "frictionCurve", 1)) {
+        for (std::size_t i = 0; i < keys->size() && !r.Failed(); ++i) {
+          const std::string path = At(base, "frictionCurve", i);
+          const glm::vec2 point = r.VectorOf<2>((*keys)[i], path, glm::vec2(0.0f));
+          if (r.Failed()) break;
+          if (point.y < 0.0f) r.Fail(path, "the factor must not be below 0 (the sign is dynamicFriction's)");
+          else if (!m.frictionCurve.empty() && !(point.x > m.frictionCurve.back().x))
+            r.Fail(path, "slip speeds must increase along the curve");
+          m.frictionCurve.push_back(point);
+        }
+      }
+    } else if (m.kind == "scroll") {
+      m.scroll = r.Vector<2>(o, base, "scroll", m.scroll);
+    } else if (m.kind == "materialValue") {
+      m.property = r.Name(o, base, "property");
+      m.min = r.Number(o, base, "min", m.min);
+      m.max = r.Number(o, base, "max", m.max);
+      m.changeSpeed = r.Positive(o, base, "changeSpeed", m.changeSpeed);
+    } else if (m.kind == "knock") {
+      m.volumeMult = r.Positive(o, base, "volumeMult", m.volumeMult);
+      m.pitchMin = r.Positive(o, base, "pitchMin", m.pitchMin, false);
+      m.pitchMax = r.Positive(o, base, "pitchMax", m.pitchMax, false);
     } else if (m.kind == "enemySpawner") {
       m.rotation = r.Vector<3>(o, base, "rotation", m.rotation, false);
       m.zoneColor = r.Colour(o, base, "zoneColor", m.zoneColor, false);
@@ -252,6 +296,17 @@ class LevelReader {
           for (std::size_t d = 0; d < m.disable.size() && !r.Failed(); ++d)
             if (!FindPart(p.children, m.disable[d]))
               r.Fail(At(mbase + ".", "disable", d), "no child part \"" + m.disable[d] + "\"");
+        } else if (m.kind == "raycastWheel") {
+          if (p.shape != "empty") r.Fail(mbase, "a wheel's mount must be an empty part (the wheel is drawn by it)");
+          else if (!parent || !parent->body) r.Fail(mbase, "a wheel's mount must be a child of a part with a body");
+        } else if (m.kind == "scroll") {
+          const auto finish = content.finishes.find(p.finish);
+          if (p.shape == "empty" || finish == content.finishes.end() || finish->second.texture.empty())
+            r.Fail(mbase, "a scrolling part needs a finish with a texture");
+        } else if (m.kind == "materialValue") {
+          if (p.shape == "empty") r.Fail(mbase, "a material value needs a part with a finish");
+        } else if (m.kind == "knock") {
+          if (!solid) r.Fail(mbase, "a knock needs a solid collider to be struck");
         }
       }
       CheckMechanisms(p.children, all, pbase, "children", parent, &p);
@@ -757,6 +812,18 @@ GameContentRead ParseLevels(const LevelTexts& texts, ProgramContent programs, Ve
 
 GameContentRead ParseLevelContent(const LevelTexts& texts, ProgramContent programs, VehicleContent vehicles) {
   return ParseLevels(texts, std::move(programs), std::move(vehicles), true);
+}
+
+GameContentRead ParseCatalogueContent(const LevelTexts& texts, ProgramContent programs, VehicleContent vehicles) {
+  GameContent content;
+  content.programs = std::move(programs);
+  content.vehicles = std::move(vehicles);
+  LevelReader reader(content);
+  reader.Pieces(texts.pieces);
+  if (!reader.r.Failed()) reader.Accessories(texts.accessories);
+  if (!reader.r.Failed()) reader.Goals(texts.goals);
+  if (reader.r.Failed()) return {std::nullopt, reader.r.Error()};
+  return {std::move(content), {}};
 }
 
 namespace {

@@ -38,6 +38,16 @@ namespace voltrix {
 ///   `zoneFinish` (the road's own escape zone; "zone" by default) `zoneColor`.
 /// - "blink": a lamp whose finish glows `emissionColor` on and off every `blinkSpeed` seconds,
 ///   the first change after `delay`; every part of the same finish blinks with it.
+/// - "raycastWheel": one wheel (diameter `wheelDiameter`, width `wheelWidth`, finish `finish`)
+///   holding up the body of the part above its mount (an empty part), with the car wheels'
+///   spring, damper and sideways grip, a fixed `steeringAngle`, `drivingForce` and `brakeForce`
+///   (force per unit of forward speed, negative to hold back: its rolling resistance).
+/// - "scroll": the part's finish (one with a texture) slides by `scroll` UV units per second:
+///   a conveyor, a running sign.
+/// - "materialValue": the part's finish's float `property` runs from `min` to `max` at
+///   `changeSpeed` per second once, from when the road is built (a lamp warming up).
+/// - "knock": a plain knock when something strikes the part, as loud as `volumeMult` times the
+///   squared closing speed, at a pitch between `pitchMin` and `pitchMax` (either order).
 struct MechanismContent {
   std::string kind;
   std::string target;
@@ -66,12 +76,33 @@ struct MechanismContent {
   float blinkSpeed = 0.5f;
   float delay = 0.0f;
   glm::vec4 emissionColor{1.0f};
+  std::string finish;
+  float wheelDiameter = 0.6f;
+  float wheelWidth = 0.25f;
+  float suspensionDistance = 0.2f;
+  float spring = 0.0f;
+  float damp = 0.0f;
+  float steeringAngle = 0.0f;
+  float drivingForce = 0.0f;
+  float brakeForce = 0.0f;
+  float dynamicFriction = -1.0f;
+  float frictionSleepVelocity = 0.0001f;
+  /// Keys (slip speed, factor), increasing in slip speed.
+  std::vector<glm::vec2> frictionCurve;
+  glm::vec2 scroll{0.0f};
+  std::string property;
+  float min = 0.0f;
+  float max = 1.0f;
+  float changeSpeed = 1.0f;
+  float volumeMult = 0.01f;
+  float pitchMin = 0.9f;
+  float pitchMax = 1.1f;
 };
 
 /// The names of the mechanism kinds.
 inline const std::vector<std::string> kMechanismKinds = {
     "elevator", "elevatorStopper", "pole", "joint", "spinLimit", "destructionTarget", "exploder",
-    "enemySpawner", "blink"};
+    "enemySpawner", "blink", "raycastWheel", "scroll", "materialValue", "knock"};
 
 /// A rigid body on a primitive's object.
 struct BodyContent {
@@ -269,10 +300,17 @@ struct TrackSettingsContent {
   LevelCameraContent camera;
 };
 
-/// A finish: colour and shader ("lit", "unlit" or "transparent").
+/// The patterns a finish can be painted with, drawn by the game itself.
+inline const std::vector<std::string> kFinishTextures = {"chevrons", "stripes", "ripples"};
+
+/// A finish: colour and shader ("lit", "unlit" or "transparent"), and optionally a pattern
+/// (one of `kFinishTextures`, multiplied by the colour) repeated `textureScale` times across a
+/// face.
 struct FinishContent {
   glm::vec4 color{1.0f};
   std::string shader = "lit";
+  std::string texture;
+  glm::vec2 textureScale{1.0f};
 };
 
 /// First index of each piece group, in catalogue order.
@@ -314,6 +352,10 @@ struct LevelTexts {
 /// Reads and checks the level files against already-read program and vehicle content.
 [[nodiscard]] GameContentRead ParseLevelContent(const LevelTexts& texts, ProgramContent programs,
                                                 VehicleContent vehicles);
+/// Reads and checks the catalogue alone (pieces, accessories and goal kinds; `texts.packs` is
+/// not read): the packs of the result are empty.
+[[nodiscard]] GameContentRead ParseCatalogueContent(const LevelTexts& texts, ProgramContent programs,
+                                                    VehicleContent vehicles);
 /// Reads and checks the whole content folder (the game's own by default, see ContentFolder).
 [[nodiscard]] GameContentRead LoadGameContent(const std::filesystem::path& folder = ContentFolder());
 /// Reads and checks every file of a content folder and gives every problem found, one line

@@ -104,6 +104,32 @@ void Finish(Mesh& m) {
   RecalculateNormals(m);
 }
 
+// The patterns of finishes, white on grey so the finish's colour tints them: chevrons pointing
+// along +u (a running sign, a conveyor's belt), stripes across u, soft ripples (water).
+std::shared_ptr<const Texture> PatternTexture(const std::string& pattern) {
+  constexpr int kSize = 64;
+  Image image(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float u = (static_cast<float>(x) + 0.5f) / kSize, v = (static_cast<float>(y) + 0.5f) / kSize;
+      float light = 0.0f;
+      if (pattern == "chevrons") {
+        const float along = u - std::fabs(v - 0.5f) * 0.8f;
+        light = std::fmod(along + 1.0f, 1.0f) < 0.45f ? 1.0f : 0.18f;
+      } else if (pattern == "stripes") {
+        light = u < 0.5f ? 1.0f : 0.35f;
+      } else {
+        const float wave = std::sin((u * 2.0f + 0.15f * std::sin(v * 2.0f * kPi)) * 2.0f * kPi);
+        light = 0.7f + 0.3f * wave;
+      }
+      const auto level = static_cast<std::uint8_t>(std::lround(std::clamp(light, 0.0f, 1.0f) * 255.0f));
+      image.Set(x, y, {level, level, level, 255});
+    }
+  auto texture = std::make_shared<Texture>();
+  texture->image = std::move(image);
+  return texture;
+}
+
 }  // namespace
 
 SurfaceMeshes BuildSurfaceMeshes(const SurfaceContent& s) {
@@ -148,6 +174,10 @@ class Composer {
     for (const auto& [name, finish] : content.finishes) {
       MaterialPtr m = Material::Create(finish.shader, finish.color);
       m->name = name;
+      if (!finish.texture.empty()) {
+        m->SetTexture(PatternTexture(finish.texture));
+        m->SetTextureScale(finish.textureScale);
+      }
       if (finish.shader == "transparent") m->renderQueue = RenderQueue::Transparent;
       screen.materials[name] = m;
     }

@@ -89,7 +89,8 @@ RoadEditor::Snapshot RoadEditor::Take() const {
   const Road* r = road.Get();
   return {r->pieces,           r->accessories,      r->levelGoal,
           r->goalTime,         r->goalCommands,     r->forceVehicleType,
-          r->challengeTimerExtension, reference,    currentEditIndex};
+          r->challengeTimerExtension, reference,    documents,
+          currentEditIndex};
 }
 
 void RoadEditor::Restore(const Snapshot& snapshot) {
@@ -102,6 +103,7 @@ void RoadEditor::Restore(const Snapshot& snapshot) {
   r->forceVehicleType = snapshot.forceVehicleType;
   r->challengeTimerExtension = snapshot.challengeTimerExtension;
   reference = snapshot.reference;
+  documents = snapshot.documents;
   currentEditIndex = snapshot.index;
   Rebuild();
   PlaceCursor();
@@ -112,6 +114,7 @@ void RoadEditor::BeginEdit() {
   undoStack.push_back(Take());
   redoStack.clear();
   modified = true;
+  ++revision;
 }
 
 void RoadEditor::ChangeIndex(int dir) {
@@ -191,6 +194,12 @@ void RoadEditor::EditFields(const std::function<void(Road&, ReferenceSolutionCon
   ShowEndPos();
 }
 
+void RoadEditor::EditDocuments(MechanismDocuments changed) {
+  if (!Editable()) return;
+  BeginEdit();
+  documents = std::make_shared<const MechanismDocuments>(std::move(changed));
+}
+
 bool RoadEditor::Undo() {
   if (!Editable() || undoStack.empty()) return false;
   redoStack.push_back(Take());
@@ -198,6 +207,7 @@ bool RoadEditor::Undo() {
   undoStack.pop_back();
   Restore(snapshot);
   modified = true;
+  ++revision;
   return true;
 }
 
@@ -208,6 +218,7 @@ bool RoadEditor::Redo() {
   redoStack.pop_back();
   Restore(snapshot);
   modified = true;
+  ++revision;
   return true;
 }
 

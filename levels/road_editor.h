@@ -5,10 +5,12 @@
 // edit can be undone and redone. The edits change the road's `pieces` and `accessories` in place;
 // saving them into the content files is the editor screen's business.
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "content/content_loader.h"
+#include "content/mechanism_fields.h"
 #include "effects/cam_follow.h"
 #include "levels/level_catalogue.h"
 #include "levels/track_builder.h"
@@ -57,6 +59,9 @@ class RoadEditor final : public Component {
   /// The road's reference solution: edited, undone and redone with the road, whose object does
   /// not carry it.
   ReferenceSolutionContent reference;
+  /// The catalogue files as edited (the level mechanisms live there), shared by the undo points
+  /// until a mechanism edit replaces them; null when no catalogue is edited.
+  std::shared_ptr<const MechanismDocuments> documents;
 
   void Start() override;
   /// The developer keys, once per frame; the first key pressed in the frame acts.
@@ -79,6 +84,10 @@ class RoadEditor final : public Component {
   /// the road is rebuilt, as a goal kind may change what is built.
   void EditFields(const std::function<void(Road&, ReferenceSolutionContent&)>& change);
 
+  /// Replaces the catalogue documents as one edit (undone as one). The road is not rebuilt: the
+  /// shapes of pieces do not change with their mechanisms' fields.
+  void EditDocuments(MechanismDocuments changed);
+
   /// Goes back to before the last edit (and cursor move that came with it); false if none.
   bool Undo();
   /// Does again the last undone edit; false if none.
@@ -87,6 +96,9 @@ class RoadEditor final : public Component {
   bool CanRedo() const { return !redoStack.empty(); }
   /// Edits since the road was loaded or last marked saved.
   bool Modified() const { return modified; }
+  /// Counts every edit, undo and redo: what was judged of the road at one count (a test
+  /// drive's path) holds only while it stands.
+  int Revision() const { return revision; }
   void MarkSaved() { modified = false; }
   /// Catalogue name of the current piece ("" when the road is empty).
   std::string CurrentPieceName() const;
@@ -103,6 +115,7 @@ class RoadEditor final : public Component {
     int forceVehicleType = -1;
     int challengeTimerExtension = 0;
     ReferenceSolutionContent reference;
+    std::shared_ptr<const MechanismDocuments> documents;
     int index = 0;
   };
   Routine SetUp();
@@ -116,6 +129,7 @@ class RoadEditor final : public Component {
   std::vector<Snapshot> undoStack;
   std::vector<Snapshot> redoStack;
   bool modified = false;
+  int revision = 0;
 };
 
 }  // namespace voltrix

@@ -11,8 +11,12 @@
 #include "mechanics/destruction_target.h"
 #include "mechanics/elevator.h"
 #include "mechanics/enemy_vehicle_spawner.h"
+#include "effects/collision_sounds.h"
 #include "effects/emission_blink.h"
+#include "effects/keep_upright.h"
 #include "effects/material_instance_value.h"
+#include "effects/material_value.h"
+#include "effects/texture_scroll.h"
 #include "mechanics/generic_exploder.h"
 #include "mechanics/joint_to_parent.h"
 #include "mechanics/max_angular_velocity.h"
@@ -23,12 +27,14 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/clip_synth.h"
 #include "platform/core/transform.h"
+#include "platform/mesh/primitives.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
+#include "simulation/single_raycast_wheel.h"
 #include "simulation/vehicle_script_runner.h"
 #include "programs/program_text.h"
 #include "simulation/vehicle_controller.h"
@@ -52,35 +58,77 @@ MaterialPtr Finish(const PartLinks& links, const std::string& name) {
   return found != links.screen->materials.end() ? found->second : nullptr;
 }
 
-// Fire and smoke: an effect object under `parent`, inactive until something shows it. Effects
-// copied out of a run's scene carry "Remains", so stopping the run takes them away.
-GameObject* Fire(Transform* parent, const std::string& name, float size, bool burst) {
+// Fire, smoke and flying debris: an effect object under `parent`, inactive until something
+// shows it. `upright`, it stands up whatever its holder does, so the flames and the smoke rise
+// from a barrel lying on its side (a car's explosion is not: the wreck hangs from it). Effects copied out of a run's scene carry "Remains", so stopping
+// the run takes them away. A `burst` starts with a fireball, hot embers and charred pieces
+// thrown up and falling back; every fire then keeps burning and smoking.
+GameObject* Fire(Transform* parent, const std::string& name, float size, bool burst, bool upright = true) {
   GameObject* effect = GameObject::Create(name, parent);
   effect->tag = "Remains";
   effect->SetActive(false);
+  if (upright) effect->AddComponent<KeepUpright>();
   ParticleSystem* flames = effect->AddComponent<ParticleSystem>();
   flames->blend = ParticleBlend::Additive;
   flames->startColor = {{1.0f, 0.85f, 0.3f, 1.0f}, {1.0f, 0.35f, 0.05f, 0.9f}};
-  flames->startSize = {0.6f * size, 1.4f * size};
-  flames->startLifetime = {0.4f, 0.9f};
-  flames->startSpeed = {1.0f * size, 3.0f * size};
-  flames->coneAngle = burst ? 180.0f : 25.0f;
+  flames->startSize = {0.8f * size, 1.6f * size};
+  flames->startLifetime = {0.5f, 1.0f};
+  flames->startSpeed = {1.5f * size, 3.5f * size};
+  flames->coneAngle = 25.0f;
   flames->shapeRadius = 0.4f * size;
   flames->endSize = 0.3f;
-  flames->burstCount = burst ? 60 : 0;
-  flames->rateOverTime = 40.0f;
+  flames->rateOverTime = 50.0f;
   flames->maxParticles = 400;
   GameObject* smokeObject = GameObject::Create(name + " Smoke", &effect->transform());
   ParticleSystem* smoke = smokeObject->AddComponent<ParticleSystem>();
-  smoke->startColor = {{0.15f, 0.15f, 0.15f, 0.7f}, {0.35f, 0.33f, 0.3f, 0.5f}};
-  smoke->startSize = {1.0f * size, 2.0f * size};
-  smoke->startLifetime = {1.5f, 3.0f};
-  smoke->startSpeed = {1.0f, 2.5f};
+  smoke->startColor = {{0.14f, 0.13f, 0.13f, 0.5f}, {0.36f, 0.34f, 0.32f, 0.35f}};
+  smoke->startSize = {0.8f * size, 1.6f * size};
+  smoke->startLifetime = {2.0f, 3.5f};
+  smoke->startSpeed = {2.0f, 3.5f};
   smoke->coneAngle = 15.0f;
   smoke->shapeRadius = 0.3f * size;
-  smoke->endSize = 2.5f;
-  smoke->rateOverTime = 12.0f;
+  smoke->endSize = 3.0f;
+  smoke->rateOverTime = 10.0f;
   smoke->maxParticles = 200;
+  // The smoke rises from above the flames, so the fire shows beneath it.
+  smokeObject->transform().SetLocalPosition({0.0f, 1.6f * size, 0.0f});
+  if (!burst) return effect;
+  GameObject* ballObject = GameObject::Create(name + " Fireball", &effect->transform());
+  ParticleSystem* fireball = ballObject->AddComponent<ParticleSystem>();
+  fireball->blend = ParticleBlend::Additive;
+  fireball->startColor = {{1.0f, 0.8f, 0.4f, 0.8f}, {1.0f, 0.4f, 0.08f, 0.7f}};
+  fireball->startSize = {1.2f * size, 2.4f * size};
+  fireball->startLifetime = {0.3f, 0.6f};
+  fireball->startSpeed = {2.0f * size, 6.0f * size};
+  fireball->coneAngle = 180.0f;
+  fireball->shapeRadius = 0.5f * size;
+  fireball->drag = 2.5f;
+  fireball->endSize = 1.6f;
+  fireball->burstCount = 40;
+  fireball->maxParticles = 80;
+  GameObject* emberObject = GameObject::Create(name + " Embers", &effect->transform());
+  ParticleSystem* embers = emberObject->AddComponent<ParticleSystem>();
+  embers->blend = ParticleBlend::Additive;
+  embers->startColor = {{1.0f, 0.8f, 0.35f, 1.0f}, {1.0f, 0.4f, 0.1f, 1.0f}};
+  embers->startSize = {0.08f * size, 0.18f * size};
+  embers->startLifetime = {0.8f, 1.8f};
+  embers->startSpeed = {4.0f, 10.0f};
+  embers->coneAngle = 75.0f;
+  embers->gravityModifier = 0.6f;
+  embers->endAlpha = 0.3f;
+  embers->burstCount = 50;
+  embers->maxParticles = 60;
+  GameObject* debrisObject = GameObject::Create(name + " Debris", &effect->transform());
+  ParticleSystem* debris = debrisObject->AddComponent<ParticleSystem>();
+  debris->startColor = {{0.06f, 0.05f, 0.05f, 1.0f}, {0.35f, 0.12f, 0.08f, 1.0f}};
+  debris->startSize = {0.15f * size, 0.35f * size};
+  debris->startLifetime = {1.2f, 2.0f};
+  debris->startSpeed = {5.0f, 11.0f};
+  debris->coneAngle = 60.0f;
+  debris->gravityModifier = 1.0f;
+  debris->endAlpha = 0.8f;
+  debris->burstCount = 28;
+  debris->maxParticles = 30;
   return effect;
 }
 
@@ -258,6 +306,86 @@ void BuildBlink(GameObject& part, GameObject& owner, const MechanismContent& m, 
   blink->delay = m.delay;
 }
 
+// A wheel drawn with its axle along x, so the wheel step's spin about x turns it on its axle.
+Mesh AxleMesh(float diameter, float width) {
+  Mesh mesh = CylinderMesh(diameter * 0.5f, width, 14);
+  const glm::mat3 roll(glm::vec3(0, -1, 0), glm::vec3(1, 0, 0), glm::vec3(0, 0, 1));
+  for (glm::vec3& p : mesh.positions) p = roll * p;
+  for (glm::vec3& n : mesh.normals) n = roll * n;
+  return mesh;
+}
+
+// The mount is an empty part under the body it holds up; the ray hangs from a plain object
+// under the mount (so its down axis is the mount's, whatever the wheel's spin), beside the
+// drawn wheel: body / mount / ray, body / mount / wheel.
+void BuildRaycastWheel(GameObject& part, GameObject&, const MechanismContent& m, const PartLinks& links) {
+  Transform* above = part.transform().Parent();
+  RigidBody* body = above ? above->gameObject().GetComponent<RigidBody>() : nullptr;
+  if (!body) return;
+  GameObject* wheel = GameObject::Create(part.name + " Wheel", &part.transform());
+  wheel->AddComponent<MeshFilter>(std::make_shared<const Mesh>(AxleMesh(m.wheelDiameter, m.wheelWidth)));
+  if (MaterialPtr tyre = Finish(links, m.finish)) wheel->AddComponent<MeshRenderer>(std::vector<MaterialPtr>{tyre});
+  wheel->transform().SetLocalPosition({0.0f, -(m.suspensionDistance + m.wheelDiameter * 0.5f), 0.0f});
+  GameObject* ray = GameObject::Create(part.name + " Ray", &part.transform());
+  SingleRaycastWheel* w = ray->AddComponent<SingleRaycastWheel>();
+  w->thisRigid = body;
+  w->wheelPosition = &part.transform();
+  w->wheel = &wheel->transform();
+  w->suspensionDistance = m.suspensionDistance;
+  w->collisionMask = ~(1 << kVehicleLayer);
+  w->spring = m.spring;
+  w->damp = m.damp;
+  w->dynamicFriction = m.dynamicFriction;
+  w->frictionSleepVelocity = m.frictionSleepVelocity;
+  w->frictionCurve.keys = m.frictionCurve;
+  w->steeringAngle = m.steeringAngle;
+  w->drivingForce = m.drivingForce;
+  w->brakeForce = m.brakeForce;
+}
+
+void BuildScroll(GameObject& part, GameObject& owner, const MechanismContent& m, const PartLinks&) {
+  const MeshRenderer* renderer = part.GetComponent<MeshRenderer>();
+  if (!renderer || !renderer->sharedMaterial()) return;
+  // One scroller per shared material in a piece, or the pattern would run at twice the speed.
+  bool taken = false;
+  Each(owner, [&](GameObject& o) {
+    for (const TextureScroll* other : o.GetComponents<TextureScroll>()) taken = taken || other->targetMat == renderer->sharedMaterial();
+  });
+  if (taken) return;
+  TextureScroll* scroll = part.AddComponent<TextureScroll>();
+  scroll->targetMat = renderer->sharedMaterial();
+  scroll->Scroll = m.scroll;
+}
+
+void BuildMaterialValue(GameObject& part, GameObject& owner, const MechanismContent& m, const PartLinks&) {
+  const MeshRenderer* renderer = part.GetComponent<MeshRenderer>();
+  if (!renderer || !renderer->sharedMaterial()) return;
+  bool taken = false;
+  Each(owner, [&](GameObject& o) {
+    for (const MaterialValue* other : o.GetComponents<MaterialValue>()) taken = taken || other->materialTarget == renderer->sharedMaterial();
+  });
+  if (taken) return;
+  MaterialValue* value = part.AddComponent<MaterialValue>();
+  value->materialTarget = renderer->sharedMaterial();
+  value->valueToChange = m.property;
+  value->min = m.min;
+  value->max = m.max;
+  value->changeSpeed = m.changeSpeed;
+}
+
+void BuildKnock(GameObject& part, GameObject&, const MechanismContent& m, const PartLinks&) {
+  // A short hollow knock, the same clip for every struck part.
+  static const AudioClipPtr knock = SynthThump("Knock", 260.0f, 0.22f, 0.35f, 23);
+  AudioSource* source = part.AddComponent<AudioSource>();
+  source->clip = knock;
+  SimpleCollisionSound* sound = part.AddComponent<SimpleCollisionSound>();
+  sound->soundSource = source;
+  sound->volumeMult = m.volumeMult;
+  // Either order of the two reads as the range between them.
+  sound->pitchMin = std::min(m.pitchMin, m.pitchMax);
+  sound->pitchMax = std::max(m.pitchMin, m.pitchMax);
+}
+
 void LinkElevator(GameObject& part, GameObject& runner) {
   if (Elevator* lift = part.GetComponent<Elevator>()) lift->carCode = dynamic_cast<Component*>(runner.GetComponent<LevelScriptRunner>());
 }
@@ -283,7 +411,7 @@ void BuildScriptedProgram(GameObject& roadObject, const RoadContent& road, const
 void AddExploder(GameObject& car, const PartLinks&) {
   VehicleController2* controller = car.GetComponent<VehicleController2>();
   if (!controller || car.GetComponent<VehicleExploder>()) return;
-  GameObject* explosion = Fire(&car.transform(), "Explosion", 2.0f, true);
+  GameObject* explosion = Fire(&car.transform(), "Explosion", 2.0f, true, false);
   // The ash rides with the wreck; under the explosion it lights up when the car blows.
   GameObject* ash = Fire(&explosion->transform(), "Ash", 1.0f, false);
   ash->SetActive(true);
@@ -307,6 +435,10 @@ void RegisterMechanismParts() {
   RegisterPartBuilder("exploder", BuildExploder);
   RegisterPartBuilder("enemySpawner", BuildEnemySpawner);
   RegisterPartBuilder("blink", BuildBlink);
+  RegisterPartBuilder("raycastWheel", BuildRaycastWheel);
+  RegisterPartBuilder("scroll", BuildScroll);
+  RegisterPartBuilder("materialValue", BuildMaterialValue);
+  RegisterPartBuilder("knock", BuildKnock);
   RegisterRunnerLink("elevator", LinkElevator);
   RegisterRunnerLink("enemySpawner", LinkSpawner);
   RegisterRoadBuilder("scriptedProgram", BuildScriptedProgram);

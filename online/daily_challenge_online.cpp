@@ -26,7 +26,21 @@ std::string TextOf(const Handle<Text>& label) {
 void DailyChallengeOnline::OnEnable() {
   if (CarCode* code = carCode.Get()) code->challengeMode = true;
   // A road at index 0 is not remembered as known: the next activation asks again.
-  if (!downloadingInfo && levelPack == 0 && level == 0) StartRoutine(GetDailyRoad());
+  if (!downloadingInfo && levelPack == 0 && level == 0) {
+    StartRoutine(GetDailyRoad());
+  } else if (ready && !challengeId.empty() && challengeId == Prefs().GetString("LastCompletedChallenge")) {
+    // Back from finishing the known challenge: its result shows, not a second go at it.
+    ShowFinished();
+  }
+}
+
+void DailyChallengeOnline::ShowFinished() {
+  SetShown(playButton, false);
+  SetText(readyText, kCompleteText);
+  SetInfo();
+  SetText(completeTime, Prefs().GetString("ChallengeTime"));
+  SetText(completeCommands, Prefs().GetString("ChallengeCommands"));
+  SetShown(scoreInfo, true);
 }
 
 void DailyChallengeOnline::OnDisable() {
@@ -34,6 +48,7 @@ void DailyChallengeOnline::OnDisable() {
   if (HttpClient* client = HttpClient::Installed(); client && request) client->Cancel(request);
   request.reset();
   downloadingInfo = false;
+  countingDown = false;
 }
 
 void DailyChallengeOnline::Update() {
@@ -94,14 +109,21 @@ void DailyChallengeOnline::ShowReply(const HttpReply& reply) {
   levelPack = place->pack;
   level = place->road;
   ready = true;
-  if (read.reply->challengeId == Prefs().GetString("LastCompletedChallenge")) {
-    SetShown(playButton, false);
-    SetText(readyText, kCompleteText);
-    SetInfo();
-    SetText(completeTime, Prefs().GetString("ChallengeTime"));
-    SetText(completeCommands, Prefs().GetString("ChallengeCommands"));
-    SetShown(scoreInfo, true);
-  }
+  challengeId = read.reply->challengeId;
+  // The road is named at once, as the device's own challenge names its drawn road; it is built
+  // when the player starts (or the finished branch shows it).
+  ShowRoadNames();
+  if (challengeId == Prefs().GetString("LastCompletedChallenge")) ShowFinished();
+}
+
+void DailyChallengeOnline::ShowRoadNames() {
+  const TrackBuilder* builder = trackBuilder.Get();
+  if (!builder || levelPack < 0 || levelPack >= static_cast<int>(builder->levelPacks.size())) return;
+  const LevelPack* pack = builder->levelPacks[static_cast<std::size_t>(levelPack)].Get();
+  if (!pack) return;
+  SetText(levelPackText, pack->packName);
+  if (level >= 0 && level < static_cast<int>(pack->levels.size()))
+    if (const Road* road = pack->levels[static_cast<std::size_t>(level)].Get()) SetText(levelText, road->name);
 }
 
 void DailyChallengeOnline::SetInfo() {
@@ -109,24 +131,22 @@ void DailyChallengeOnline::SetInfo() {
   if (!builder) return;
   builder->selectedPack = levelPack;
   builder->selectedRoad = level;
-  if (levelPack >= 0 && levelPack < static_cast<int>(builder->levelPacks.size())) {
-    if (const LevelPack* pack = builder->levelPacks[static_cast<std::size_t>(levelPack)].Get()) {
-      SetText(levelPackText, pack->packName);
-      if (level >= 0 && level < static_cast<int>(pack->levels.size())) {
-        if (const Road* road = pack->levels[static_cast<std::size_t>(level)].Get()) SetText(levelText, road->name);
-      }
-    }
-  }
+  ShowRoadNames();
   builder->BuildRoad(gameObject().GetScene(), false);
 }
 
 void DailyChallengeOnline::StartRun() {
-  if (!ready) return;
+  // A second press during the count-down would start the run twice.
+  if (!ready || countingDown) return;
   SetInfo();
   if (gameObject().ActiveInHierarchy()) StartRoutine(StartingRun());
 }
 
-Routine DailyChallengeOnline::StartingRun() { return ReadyCountdown(readyText, beeper, realPlayButton); }
+Routine DailyChallengeOnline::StartingRun() {
+  countingDown = true;
+  co_await WaitForRoutine(StartRoutine(ReadyCountdown(readyText, beeper, realPlayButton)));
+  countingDown = false;
+}
 
 void DailyChallengeOnline::GoBack() {
   if (TrackBuilder* builder = trackBuilder.Get()) builder->Start();

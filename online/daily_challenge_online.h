@@ -65,7 +65,8 @@ class DailyChallengeOnline final : public Component {
   /// Seconds to wait for the service.
   float timeoutSeconds = 10.0f;
 
-  /// Each activation: the challenge flag, and a request unless one is under way or a road is known.
+  /// Each activation: the challenge flag, and a request unless one is under way or a road is
+  /// known; a known road whose challenge has been finished since shows its result.
   void OnEnable() override;
   /// Leaving the screen drops a request under way, so the next visit asks again.
   void OnDisable() override;
@@ -86,7 +87,15 @@ class DailyChallengeOnline final : public Component {
 
  private:
   void ShowReply(const HttpReply& reply);
+  /// The stored result in place of the play button.
+  void ShowFinished();
+  /// The received road's pack caption and name.
+  void ShowRoadNames();
   std::shared_ptr<HttpRequest> request;
+  /// The identifier of the received road's challenge.
+  std::string challengeId;
+  /// "Ready" 3 2 1 is under way.
+  bool countingDown = false;
 };
 
 }  // namespace voltrix

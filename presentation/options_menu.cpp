@@ -71,8 +71,13 @@ void OptionsMenu::ToggleGraphics(int dir) {
                        shadowSettings[static_cast<std::size_t>(currentGraphics)];
   if (MeshRenderer* renderer = shadowsRenderer.Get()) renderer->SetEnabled(shadows);
   StandaloneShadow::ApplyAll();
-  // 5. The road again, in the reload form, with the new settings.
-  if (TrackBuilder* builder = trackBuilder.Get()) builder->BuildRoad(gameObject().GetScene(), true);
+  // 5. The road again, in the reload form (the same road, the view kept), with the new settings.
+  // Applying the stored preset at start changes nothing the road was built with, and a road in a
+  // run's scene belongs to that run: taking it away would end the run under the player.
+  if (TrackBuilder* builder = trackBuilder.Get(); builder && dir != 0) {
+    const GameObject* shown = builder->trackParent.Get();
+    if (!shown || shown->GetScene() == gameObject().GetScene()) builder->BuildRoad(gameObject().GetScene(), true);
+  }
 }
 
 void OptionsMenu::ToggleAudio(int dir) {

@@ -58,7 +58,7 @@ class RunRecorder final : public Component {
         report->position = body->Position();
         // Compared on whole steps, so the pictures fall on the same steps at any frame rate.
         if (options->onFrame && runner->timer + runner->fixedTimestep * 0.5f >= nextFrame) {
-          options->onFrame(body->Position(), body->Rotation(), runner->timer);
+          options->onFrame(report->position, body->Rotation(), runner->timer);
           nextFrame += options->frameEvery;
         }
       }

@@ -1,9 +1,12 @@
 #include "runs/run_controls.h"
 
+#include <cmath>
+
 #include "levels/level_catalogue.h"
 #include "levels/track_builder.h"
 #include "platform/core/time.h"
 #include "platform/util/number_text.h"
+#include "platform/widgets/button.h"
 #include "platform/widgets/slider.h"
 #include "platform/widgets/text.h"
 #include "runs/level_select.h"
@@ -88,6 +91,11 @@ void RunControls::CheckFastForwardEnd(float runTime) {
 
 // --- Pause --------------------------------------------------------------------------------
 
+bool RunControls::RunPlaying() const {
+  const CarCode* code = carCode.Get();
+  return code && code->playProgram && code->Enabled();
+}
+
 void RunControls::TogglePause() {
   if (paused) {
     Resume();
@@ -97,22 +105,46 @@ void RunControls::TogglePause() {
 }
 
 void RunControls::Pause() {
-  if (paused) return;
+  // The start-up sets the run's speed as the car lands: a pause before then would not hold.
+  if (paused || !RunPlaying()) return;
   pausedScale = Time::TimeScale();
   paused = true;
   Time::SetTimeScale(0.0f);
-  if (Text* label = pauseLabel.Get()) label->text = "Resume";
+  ShowPause();
 }
 
 void RunControls::Resume() {
   if (!paused) return;
   paused = false;
   Time::SetTimeScale(pausedScale);
-  if (Text* label = pauseLabel.Get()) label->text = "Pause";
+  ShowPause();
 }
 
 void RunControls::StepOnce() {
   if (paused) Time::StepFixed();
+}
+
+void RunControls::ShowPause() {
+  if (Text* label = pauseLabel.Get()) label->text = paused ? "Resume" : "Pause";
+  if (Button* step = stepButton.Get()) step->interactable = paused;
+}
+
+std::string RunControls::SpeedText(float scale) {
+  // The slider moves in tenths; the caption never shows more than it can set.
+  return "Speed ×" + FormatGeneral(static_cast<float>(std::nearbyint(scale * 10.0f) / 10.0));
+}
+
+void RunControls::Update() {
+  // The run ended or stopped during the pause, or its speed was set from elsewhere (a stop sets
+  // normal speed, so does the result screen): the pause is over, the speed stays as set.
+  if (paused && (!RunPlaying() || Time::TimeScale() != 0.0f)) {
+    paused = false;
+    ShowPause();
+  }
+  if (Text* label = timeScaleLabel.Get()) {
+    const std::string shown = paused ? "Paused" : SpeedText(Time::TimeScale());
+    if (label->text != shown) label->text = shown;
+  }
 }
 
 void RunControls::OnDisable() {
@@ -131,6 +163,7 @@ void RunControls::PlayAgain() {
   CarCode* code = carCode.Get();
   if (code) code->SetEnabled(true);
   Slide(menuSlide, false);
+  if (MenuSlide* unlock = unlockDisplay.Get(); unlock && unlock->gameObject().ActiveSelf()) unlock->SlideMenu(false);
   if (code) {
     code->StopProgram();
     code->LoadSolutions();
@@ -146,10 +179,18 @@ void RunControls::PlayNextLevel() {
     index = builder->selectedRoad;
     count = static_cast<int>(builder->levelPacks[static_cast<std::size_t>(builder->selectedPack)]->levels.size());
   }
+  // The last road of a pack leads to the pack selection, not round to the pack's first road.
+  const bool lastRoad = index >= count - 1;
+  if (nextRoad.ListenerCount() > 0) {
+    // The scene's menus leave the run and the result screen their own way.
+    Resume();
+    nextRoad.Invoke(lastRoad);
+    if (Ads* adverts = ads.Get()) adverts->ShowInterstitialAd();
+    return;
+  }
   ResetMenu();
   if (CarCode* code = carCode.Get()) code->ClearProgram();
-  // The last road of a pack leads to the pack selection, not round to the pack's first road.
-  Slide(index < count - 1 ? levelSelectSlide : levelPackSlide, true);
+  Slide(lastRoad ? levelPackSlide : levelSelectSlide, true);
 }
 
 void RunControls::ResetMenu() {
@@ -196,13 +237,17 @@ void RunControls::VisitFields(FieldVisitor& v) {
   Field(v, "levelSelect", levelSelect);
   Field(v, "newTime", newTime);
   Field(v, "newCommands", newCommands);
+  Field(v, "unlockDisplay", unlockDisplay);
   Field(v, "ads", ads);
   Field(v, "sharing", sharing);
   Field(v, "newCommandTime", newCommandTime);
   Field(v, "autoFF", autoFF);
   Field(v, "ffCheck", ffCheck);
   Field(v, "timeSlider", timeSlider);
+  Field(v, "timeScaleLabel", timeScaleLabel);
   Field(v, "pauseLabel", pauseLabel);
+  Field(v, "stepButton", stepButton);
+  nextRoad.VisitFields(v, "nextRoad");
 }
 
 }  // namespace voltrix

@@ -7,12 +7,16 @@
 //
 // Pausing stops the fixed steps and nothing else: the run then goes on from exactly where it
 // stood, so a paused or stepped run drives bit for bit as one left running.
+#include <string>
+
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
+#include "platform/widgets/event.h"
 
 namespace voltrix {
 
 class Ads;
+class Button;
 class CarCode;
 class GameTracker;
 class LevelSelect;
@@ -43,6 +47,8 @@ class RunControls final : public Component {
   /// Result screen badges of a new best time and a new least command count.
   Handle<GameObject> newTime;
   Handle<GameObject> newCommands;
+  /// The announcement of a newly unlocked vehicle, which leaves with the result screen.
+  Handle<MenuSlide> unlockDisplay;
   Handle<Ads> ads;
   Handle<SharingSystem> sharing;
   /// Run time at which the first command changed since the last run starts, seconds.
@@ -53,11 +59,22 @@ class RunControls final : public Component {
   Handle<GameObject> ffCheck;
   /// The speed slider; its value is the time scale × 10.
   Handle<Slider> timeSlider;
+  /// The speed in force beside the slider ("Speed ×1.5", "Paused").
+  Handle<Text> timeScaleLabel;
   /// The pause control's caption ("Pause" or "Resume").
   Handle<Text> pauseLabel;
+  /// The single-step control, offered while a run is paused.
+  Handle<Button> stepButton;
+  /// The way on from a finished road when the scene's menus take the player there: raised by
+  /// PlayNextLevel with true after the pack's last road (the pack selection is due) and false
+  /// before it (the next road). Without listeners PlayNextLevel goes on through the slides.
+  Event<bool> nextRoad;
 
   /// The time scale of automatic fast-forward.
   static constexpr float kFastForward = 3.5f;
+  /// The slider's range, in tenths of normal speed.
+  static constexpr float kSliderMin = 1.0f;
+  static constexpr float kSliderMax = 40.0f;
 
   /// Flips automatic fast-forward.
   void ToggleFF();
@@ -73,7 +90,8 @@ class RunControls final : public Component {
   /// starts.
   void CheckFastForwardEnd(float runTime);
 
-  /// Pauses the run or lets it go on.
+  /// Pauses the run or lets it go on. Only a run that plays pauses; the pause ends by itself
+  /// when the run does, or when something else sets the speed (a stop, the result screen).
   void TogglePause();
   void Pause();
   void Resume();
@@ -95,12 +113,18 @@ class RunControls final : public Component {
   /// The sentence ShareScore shares, before the store address.
   std::string ScoreText() const;
 
+  /// The speed's caption as it reads for `scale` ("Speed ×1.5").
+  static std::string SpeedText(float scale);
+
+  void Update() override;
   void OnDisable() override;
   void VisitFields(FieldVisitor& v) override;
 
  private:
   void SetTimeScale(float scale);
   void ShowSlider(float scale);
+  void ShowPause();
+  bool RunPlaying() const;
   bool paused = false;
   float pausedScale = 1.0f;
 };

@@ -14,6 +14,7 @@ cmake --build "$build"
 export ALSOFT_DRIVERS=null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 # Render tests need a display: start a private Xvfb unless one is given.
 if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
   display=":$((90 + RANDOM % 100))"

@@ -33,7 +33,8 @@ constexpr std::size_t kMaxQueuedVerifications = 256;
 constexpr float kHouseWritingTime = 120.0f;
 constexpr const char* kHouseName = "House";
 
-void LogLine(const std::string& line) {
+void LogLine(const ServerOptions& options, const std::string& line) {
+  if (options.log) return options.log(line);
   static std::mutex mutex;
   const std::lock_guard<std::mutex> lock(mutex);
   std::fprintf(stderr, "voltrix-server: %s\n", line.c_str());
@@ -96,7 +97,7 @@ struct GameServer::Impl {
     response.status = refusal.status;
     response.set_content(refusal.reason + "\n", "text/plain; charset=utf-8");
     // The reason names fields, never their values: nothing a client sent reaches the log.
-    LogLine("refused " + service + " from " + request.remote_addr + " (" + std::to_string(refusal.status) +
+    LogLine(options, "refused " + service + " from " + request.remote_addr + " (" + std::to_string(refusal.status) +
             "): " + refusal.reason);
   }
 
@@ -174,7 +175,7 @@ struct GameServer::Impl {
     run.program = upload.program;
     run.commands = static_cast<int>(upload.commands.size());
     if (const std::optional<std::string> problem = store->Add(run)) {
-      LogLine("could not store an upload: " + *problem);
+      LogLine(options, "could not store an upload: " + *problem);
       response.status = 503;
       return response.set_content("the run could not be stored; try again later\n", "text/plain");
     }
@@ -207,7 +208,7 @@ struct GameServer::Impl {
       return std::find(have.begin(), have.end(), std::make_pair(road, type)) != have.end();
     };
     const HouseProgramsRead listed = ReadHousePrograms(HouseProgramFile(catalogue->Folder()));
-    if (!listed.error.empty()) LogLine("house runs: " + listed.error + "; seeding with the reference solutions alone");
+    if (!listed.error.empty()) LogLine(options, "house runs: " + listed.error + "; seeding with the reference solutions alone");
     struct Attempt {
       const CatalogueRoad* road;
       int type;
@@ -273,7 +274,7 @@ struct GameServer::Impl {
         return problem;
     }
     if (!attempts.empty())
-      LogLine("house runs: " + std::to_string(made) + " made, " + std::to_string(none) +
+      LogLine(options, "house runs: " + std::to_string(made) + " made, " + std::to_string(none) +
               " roads and classes where no vehicle of the class finishes the house program or the reference solution");
     return std::nullopt;
   }

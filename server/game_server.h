@@ -9,6 +9,7 @@
 //   GET  /health                                      -> JSON status
 //
 // Every upload is re-simulated on a pool of worker threads before it is stored.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,9 @@ struct ServerOptions {
   double uploadsPerMinute = 6.0;
   /// Seed every road and vehicle class with a run made from the road's reference solution.
   bool houseRuns = true;
+  /// Where the server's own lines go (from any of its threads); empty: stderr, after
+  /// "voltrix-server: ". A game serving itself sends them to its own log.
+  std::function<void(const std::string&)> log;
 };
 
 class GameServer {

@@ -3,6 +3,7 @@
 // spring and damper along the surface normal, sideways friction, and the drive and brake
 // forces, all at the hit point. The visible wheels follow the suspension and spin.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <glm/gtx/quaternion.hpp>
@@ -39,6 +40,8 @@ void VehicleController2::WheelColliders() {
   float skidSum = 0.0f;
   float compressionSum = 0.0f;
   const glm::vec3 down = -transform().Up();
+  // Both front mounts turn alike.
+  const glm::quat steered = QuatFromEuler(glm::vec3(0, 1, 0) * steering * stats.maxSteeringAngle);
 
   const int mounts = std::min(kWheels, static_cast<int>(wheelPositions.size()));
   for (int i = 0; i < mounts; ++i) {
@@ -46,14 +49,20 @@ void VehicleController2::WheelColliders() {
     Transform* mount = wheelPositions[w].Get();
     if (!mount) continue;
 
-    // 2.1 Where the wheel sits and how fast the chassis moves there, before steering.
+    // 2.1 Where the wheel sits and how fast the chassis moves there, before steering. The
+    // mount's world rotation is read once before and once after steering: each read walks the
+    // hierarchy.
     const glm::vec3 p = mount->Position();
     const glm::vec3 r = (body ? body->GetPointVelocity(p) : glm::vec3(0.0f)) - parentVelocity;
-    const glm::vec3 a = mount->InverseTransformDirection(r);
+    glm::quat turned = mount->Rotation();
+    const glm::vec3 a = glm::inverse(turned) * r;
 
     // 2.2 The front mounts turn to the steering angle.
-    if (i == 0 || i == 1)
-      mount->SetLocalRotation(QuatFromEuler(glm::vec3(0, 1, 0) * steering * stats.maxSteeringAngle));
+    if (i == 0 || i == 1) {
+      mount->SetLocalRotation(steered);
+      turned = mount->Rotation();
+    }
+    const glm::vec3 forward = turned * glm::vec3(0, 0, 1);
 
     // 2.3 The ray along the car's own down axis.
     std::optional<RaycastHit> hit;
@@ -68,7 +77,7 @@ void VehicleController2::WheelColliders() {
       const glm::vec3 n = hit->normal;
 
       // 2.5.1 Sideways slip in the steered wheel's axes.
-      const glm::vec3 s = mount->TransformDirection(mount->InverseTransformDirection(r) * glm::vec3(1, 0, 0));
+      const glm::vec3 s = turned * ((glm::inverse(turned) * r) * glm::vec3(1, 0, 0));
       const float slip = glm::length(s);
 
       // 2.5.2 Compression and its ratio.
@@ -90,15 +99,18 @@ void VehicleController2::WheelColliders() {
       else friction *= dynamicFriction;
 
       if (body) {
+        // All of them push at the hit point, in this order.
+        std::array<glm::vec3, 4> pushes;
+        std::size_t count = 0;
         // 2.5.6 Grip weakens as the spring compresses.
-        body->AddForceAtPosition(friction * (1.0f - q) + n * springForce, h);
+        pushes[count++] = friction * (1.0f - q) + n * springForce;
         // 2.5.7 Drive along the steered wheel, up to the class's speed.
-        if (magnitude < maxSpeed) body->AddForceAtPosition(mount->Forward() * stats.maxMotorTorque * throttle, h);
+        if (magnitude < maxSpeed) pushes[count++] = forward * stats.maxMotorTorque * throttle;
         // 2.5.8 Brake against the forward speed from before steering.
-        body->AddForceAtPosition(mount->Forward() * stats.maxBrake * brake * a.z, h);
+        pushes[count++] = forward * stats.maxBrake * brake * a.z;
         // 2.5.9 Near standstill the brake holds harder.
-        if (magnitude < fullStopThreshold && brake != 0.0f)
-          body->AddForceAtPosition(mount->Forward() * fullStopForce * a.z, h);
+        if (magnitude < fullStopThreshold && brake != 0.0f) pushes[count++] = forward * fullStopForce * a.z;
+        body->AddForcesAtPosition({pushes.data(), count}, h);
       }
 
       // 2.5.10 Skid marks on still ground: sliding sideways, or braking hard while moving.

@@ -1,8 +1,10 @@
 // The road editor in its window, driven by scripts as a designer drives it: a piece added, taken
 // back and put again, saved into a copy of the content, and the saved road read, listed and
 // drawn by the tools; a road saved unchanged reads as it did.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 
 #include "app/tests/outside_run.h"
 #include "content/content_loader.h"
+#include "content/mechanism_fields.h"
+#include "levels/typed_program.h"
 #include "platform/render/image.h"
 #include "platform/render/window.h"
 
@@ -28,10 +32,10 @@ class EditorWindow : public OutsideRun {
     std::filesystem::copy(VOLTRIX_CONTENT_SOURCE, content, std::filesystem::copy_options::recursive);
   }
 
-  // Runs the editor on pack 0, road 1 with the script's lines.
-  Outcome Edit(const std::string& script, const std::string& road = "1") {
+  // Runs the editor on pack 0, road 1 (or the given ones) with the script's lines.
+  Outcome Edit(const std::string& script, const std::string& road = "1", const std::string& pack = "0") {
     std::ofstream(Path("editor.script")) << script;
-    return Run(game, {"--editor", "--pack", "0", "--road", road, "--content", content.string(), "--script",
+    return Run(game, {"--editor", "--pack", pack, "--road", road, "--content", content.string(), "--script",
                       Path("editor.script"), "--fps", "30", "--width", "1280", "--height", "720", "--prefs",
                       Path("prefs.json")});
   }
@@ -141,6 +145,149 @@ TEST_F(EditorWindow, CheckAndTestDriveRunTheReferenceSolutionOnTheRoadAsEdited) 
   // The drive is judged as a run: it still completes, whatever the goals say.
   EXPECT_EQ(Shown(Path("drive.json"), "EditorStatus"), "Test drive: complete in 5.88s [off]");
   EXPECT_EQ(ReadAll(content / "packs" / "01_pack1.json"), untouched) << "a check saves nothing";
+}
+
+// The road of the shipped packs that climbs a lift, with the lift's place on it.
+struct LiftRoad {
+  int pack = -1, road = -1, at = -1, piece = -1;
+};
+LiftRoad FindLiftRoad(const GameContent& c) {
+  LiftRoad found;
+  for (std::size_t i = 0; i < c.pieces.size(); ++i)
+    if (c.pieces[i].name == "Lift") found.piece = static_cast<int>(i);
+  for (std::size_t p = 0; p < c.packs.size() && found.pack < 0; ++p)
+    for (std::size_t r = 0; r < c.packs[p].roads.size() && found.pack < 0; ++r) {
+      const std::vector<int>& pieces = c.packs[p].roads[r].pieces;
+      const auto at = std::find(pieces.begin(), pieces.end(), found.piece);
+      if (at != pieces.end()) found = {static_cast<int>(p), static_cast<int>(r), static_cast<int>(at - pieces.begin()), found.piece};
+    }
+  return found;
+}
+
+int FieldRow(const std::string& kind, const std::string& caption) {
+  const std::vector<MechanismField>& fields = MechanismFields(kind);
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].Caption() == caption) return static_cast<int>(i);
+  ADD_FAILURE() << kind << " has no " << caption;
+  return 0;
+}
+
+TEST_F(EditorWindow, AMechanismFieldEditedUndoneRedoneAndSavedReadsBackThroughTheLoader) {
+  if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
+  const GameContentRead before = LoadGameContent(content);
+  ASSERT_TRUE(before.content) << before.error;
+  const LiftRoad lift = FindLiftRoad(*before.content);
+  ASSERT_GE(lift.pack, 0) << "the packs climb a lift somewhere";
+  const std::vector<PlacedMechanism> placed = MechanismsOf(*before.content, false, lift.piece);
+  ASSERT_FALSE(placed.empty());
+  const float speed = placed[0].mechanism.moveSpeed;
+  const std::string row = "mechanismField" + std::to_string(FieldRow("elevator", "moveSpeed"));
+  const std::string piecesBefore = ReadAll(content / "pieces.json");
+
+  std::string script;
+  long frame = 120;
+  for (int i = 0; i < lift.at; ++i, frame += 2) script += std::to_string(frame) + " key Return\n";
+  script += std::to_string(frame) + " dump " + Path("lift.json") + "\n";
+  script += std::to_string(frame + 1) + " press " + row + "UpButton\n";
+  script += std::to_string(frame + 2) + " dump " + Path("stepped.json") + "\n";
+  script += std::to_string(frame + 3) + " press undoButton\n";
+  script += std::to_string(frame + 4) + " dump " + Path("undone.json") + "\n";
+  script += std::to_string(frame + 5) + " press redoButton\n";
+  script += std::to_string(frame + 6) + " dump " + Path("redone.json") + "\n";
+  script += std::to_string(frame + 7) + " type " + row + "Value 6.25\n";
+  script += std::to_string(frame + 8) + " key Return\n";
+  script += std::to_string(frame + 10) + " dump " + Path("typed.json") + "\n";
+  script += std::to_string(frame + 11) + " press saveButton\n";
+  script += std::to_string(frame + 12) + " dump " + Path("saved.json") + "\n";
+  const Outcome o = Edit(script, std::to_string(lift.road), std::to_string(lift.pack));
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+
+  EXPECT_EQ(Shown(Path("lift.json"), "MechanismTitle"), "1/" + std::to_string(placed.size()) + "  Platform [off]");
+  EXPECT_EQ(Shown(Path("lift.json"), "MechanismOwner").rfind("elevator of piece \"Lift\", on ", 0), 0u)
+      << Shown(Path("lift.json"), "MechanismOwner");
+  EXPECT_EQ(Shown(Path("lift.json"), row + "Caption"), "moveSpeed [off]");
+  EXPECT_EQ(Shown(Path("lift.json"), row + "Range"), "above 0 [off]");
+  const MechanismField& field = MechanismFields("elevator")[static_cast<std::size_t>(FieldRow("elevator", "moveSpeed"))];
+  MechanismContent stepped = placed[0].mechanism;
+  stepped.moveSpeed = speed + field.step;
+  EXPECT_EQ(Shown(Path("lift.json"), row + "Value"), FieldValue(placed[0].mechanism, field));
+  EXPECT_EQ(Shown(Path("stepped.json"), row + "Value"), FieldValue(stepped, field));
+  EXPECT_EQ(Shown(Path("undone.json"), row + "Value"), FieldValue(placed[0].mechanism, field));
+  EXPECT_EQ(Shown(Path("redone.json"), row + "Value"), FieldValue(stepped, field));
+  EXPECT_EQ(Shown(Path("typed.json"), row + "Value"), "6.25");
+  EXPECT_NE(Shown(Path("saved.json"), "EditorStatus").find("Saved"), std::string::npos) << Shown(Path("saved.json"), "EditorStatus");
+
+  const GameContentRead after = LoadGameContent(content);
+  ASSERT_TRUE(after.content) << after.error;
+  const std::vector<PlacedMechanism> read = MechanismsOf(*after.content, false, lift.piece);
+  ASSERT_EQ(read.size(), placed.size());
+  EXPECT_EQ(read[0].mechanism.moveSpeed, 6.25f);
+  EXPECT_EQ(read[0].mechanism.target, placed[0].mechanism.target);
+  EXPECT_TRUE(after.content->packs == before.content->packs) << "a field of the catalogue changes no road";
+  EXPECT_TRUE(CheckGameContent(content).empty());
+  // The file keeps its own layout: one line differs, the one with the speed.
+  std::istringstream a(piecesBefore), b(ReadAll(content / "pieces.json"));
+  int differing = 0;
+  for (std::string x, y; std::getline(a, x) && std::getline(b, y);) differing += x != y;
+  EXPECT_EQ(differing, 1);
+}
+
+TEST_F(EditorWindow, AValueOutOfItsRangeIsRefusedWithTheLoadersSentenceAndNothingIsSaved) {
+  if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
+  const GameContentRead before = LoadGameContent(content);
+  ASSERT_TRUE(before.content) << before.error;
+  const LiftRoad lift = FindLiftRoad(*before.content);
+  ASSERT_GE(lift.pack, 0);
+  const std::string pieces = ReadAll(content / "pieces.json");
+  const std::string volume = "mechanismField" + std::to_string(FieldRow("elevator", "onVolume"));
+  std::string script;
+  long frame = 120;
+  for (int i = 0; i < lift.at; ++i, frame += 2) script += std::to_string(frame) + " key Return\n";
+  script += std::to_string(frame) + " type " + volume + "Value 1.5\n";
+  script += std::to_string(frame + 1) + " key Return\n";
+  script += std::to_string(frame + 3) + " dump " + Path("refused.json") + "\n";
+  script += std::to_string(frame + 4) + " press saveButton\n";
+  const Outcome o = Edit(script, std::to_string(lift.road), std::to_string(lift.pack));
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  const std::string said = Shown(Path("refused.json"), "EditorStatus");
+  EXPECT_EQ(said.rfind("Refused: pieces.json: pieces[" + std::to_string(lift.piece) + "].parts[", 0), 0u) << said;
+  EXPECT_NE(said.find("onVolume: must not be above 1"), std::string::npos) << said;
+  const MechanismField& field = MechanismFields("elevator")[static_cast<std::size_t>(FieldRow("elevator", "onVolume"))];
+  EXPECT_EQ(Shown(Path("refused.json"), volume + "Value"),
+            FieldValue(MechanismsOf(*before.content, false, lift.piece)[0].mechanism, field));
+  EXPECT_EQ(Shown(Path("refused.json"), "undoButton"), "Undo [off]") << "a refused value is no edit";
+  EXPECT_EQ(ReadAll(content / "pieces.json"), pieces);
+}
+
+TEST_F(EditorWindow, ATypedProgramIsTestDrivenOnTheEditedRoadAndCanBecomeTheReference) {
+  if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
+  const GameContentRead before = LoadGameContent(content);
+  ASSERT_TRUE(before.content) << before.error;
+  const RoadContent& road = before.content->packs[0].roads[1];
+  const std::string words = CommandListOf(road.reference.program, before.content->programs);
+  const int commands = ReadTypedProgram(words, before.content->programs).commands;
+  const Outcome o = Edit("120 type typedProgram " + words + "\n121 press typedDriveButton\n122 dump " + Path("drive.json") +
+                         "\n123 type typedProgram Fly 2\n124 key Return\n126 dump " + Path("bad.json") +
+                         "\n127 type typedProgram Brake 1\n128 press typedDriveButton\n129 dump " + Path("stands.json") +
+                         "\n130 type typedProgram Forward 3\n131 press typedReferenceButton\n132 dump " + Path("reference.json") + "\n");
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(Shown(Path("drive.json"), "EditorStatus"),
+            "Typed program: complete in 5.88s, " + std::to_string(commands) + " commands, 3 of 3 awards [off]");
+  // The run is replayed in the road, at its own pace.
+  const std::string replay = Shown(Path("drive.json"), "ReplayTime");
+  EXPECT_EQ(replay.rfind("Replay ", 0), 0u) << replay;
+  EXPECT_NE(replay.find(" of 5.88s"), std::string::npos) << replay;
+  EXPECT_NE(Shown(Path("bad.json"), "EditorStatus").find("Typed program: command 1 \"Fly 2\": no command type \"Fly\""),
+            std::string::npos)
+      << Shown(Path("bad.json"), "EditorStatus");
+  const std::string stands = Shown(Path("stands.json"), "EditorStatus");
+  EXPECT_EQ(stands.rfind("Typed program: ", 0), 0u) << stands;
+  EXPECT_EQ(stands.find("complete"), std::string::npos) << stands;
+  EXPECT_NE(stands.find("1 command, 0 of 3 awards"), std::string::npos) << stands;
+  EXPECT_EQ(Shown(Path("reference.json"), "ReferenceProgram"), "Reference: Forward 100% 3s [off]");
+  EXPECT_EQ(Shown(Path("reference.json"), "undoButton"), "Undo");
+  EXPECT_EQ(ReadAll(Path("reference.json")).find("\"ReplayTime\""), std::string::npos)
+      << "an edit takes the last drive's replay away";
 }
 
 TEST_F(EditorWindow, BadEditorArgumentsAreOneLineAndExitCodeTwo) {

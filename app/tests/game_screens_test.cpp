@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/tests/outside_run.h"
+#include "platform/prefs/preference_store.h"
 #include "platform/render/image.h"
 #include "platform/render/window.h"
 
@@ -30,8 +31,9 @@ class GameScreens : public test::OutsideRun {
 
   test::Outcome Game(const std::string& script, std::vector<std::string> args = {}) {
     std::ofstream(Path("script.txt")) << script;
+    // Online play on, so the menu's Multiplayer entry opens; nothing answers at that port.
     args.insert(args.end(), {"--script", Path("script.txt"), "--prefs", Path("prefs.sqlite"), "--fps", "120",
-                             "--quality", "Low"});
+                             "--quality", "Low", "--server", "http://127.0.0.1:9"});
     return Run(VOLTRIX_GAME_PATH, args);
   }
 
@@ -68,7 +70,8 @@ TEST_F(GameScreens, ScriptedTourFromTheMainMenuThroughARoadAndBackToQuit) {
   for (int i = 0; i < 7; ++i) script += std::to_string(frame++) + " press TimeDown\n";
   script += std::to_string(frame++) + " press Add\n";
   script += std::to_string(frame++) + " press playButton\n";
-  script += DumpLine(120, "5-run") + "121 press SpeedButton\n122 press SpeedButton\n";
+  script += DumpLine(120, "5-run");
+  for (int i = 0; i < 3; ++i) script += std::to_string(121 + i) + " press SpeedUp\n";
   // At least 1/120 s of real time a frame, four times over: the run is long over.
   script += DumpLine(700, "6-result") + "701 key Escape\n" + DumpLine(730, "7-level") + "731 key Escape\n" +
             DumpLine(780, "8-menu") + "781 press QuitButton\n" + DumpLine(900, "9-after-quit");
@@ -85,7 +88,7 @@ TEST_F(GameScreens, ScriptedTourFromTheMainMenuThroughARoadAndBackToQuit) {
       {"2-packs", "packs", {"PackButton1", "BackToRoads"}},
       {"3-roads", "roads", {"PlayRoadButton", "PacksButton", "NextRoad", "PreviousRoad"}},
       {"4-level", "level", {"playButton", "AddButton", "TypeForward", "RoadsButton"}},
-      {"5-run", "run", {"stopSimulationButton", "SpeedButton"}},
+      {"5-run", "run", {"stopSimulationButton", "TimeScaleSlider", "SpeedUp", "PauseButton", "FastForwardButton"}},
       {"6-result", "result", {"tryAgainButton", "ResultRoadsButton", "nextButton"}},
       {"7-level", "level", {"playButton"}},
       {"8-menu", "main-menu", {"MainPlayButton", "QuitButton"}},
@@ -172,7 +175,9 @@ TEST_P(GameScreensAtSize, EveryScreenKeepsItsWidgetsInsideTheWindowAndApart) {
   for (int i = 0; i < 7; ++i) script += std::to_string(frame++) + " press TimeDown\n";
   script += std::to_string(frame++) + " press Add\n";
   script += std::to_string(frame++) + " press playButton\n";
-  script += DumpLine(120, "run") + "121 press SpeedButton\n122 press SpeedButton\n" + DumpLine(700, "result");
+  script += DumpLine(120, "run");
+  for (int i = 0; i < 3; ++i) script += std::to_string(121 + i) + " press SpeedUp\n";
+  script += DumpLine(700, "result");
   {
     const WindowSize size = GetParam();
     const test::Outcome o =
@@ -236,6 +241,47 @@ TEST_F(GameScreens, F11SwitchesToTheFullScreenAndBackToTheWindowAsItWas) {
   EXPECT_LE(play[1] + play[3], full.height);
   EXPECT_EQ(window.width, 1000);
   EXPECT_EQ(window.height, 700);
+}
+
+// The margin option: each step moves the interface in from the left edge at once and is stored;
+// closing the panel lays the whole game out anew with it, and the next start keeps it.
+TEST_F(GameScreens, TheScreenMarginMovesTheInterfaceAtOnceAndIsKeptAfterTheReload) {
+  const std::string script = DumpLine(3, "menu0") + "4 press Options\n" + DumpLine(10, "margin0") +
+                             "11 press MarginButton\n" + DumpLine(16, "margin1") + "17 press MarginButton\n" +
+                             DumpLine(22, "margin2") + "23 press backButton\n" + DumpLine(60, "menu2") +
+                             "61 press Options\n" + DumpLine(70, "margin2again");
+  const test::Outcome o = Game(script);
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  const auto left = [&](const std::string& dump, const std::string& widget) {
+    const json d = Dump(dump + ".json");
+    if (d.is_null()) return -1;
+    const json* w = Widget(d, widget);
+    return w ? w->at("rect").get<std::vector<int>>()[0] : -1;
+  };
+  const auto title = [&](const std::string& dump) {
+    const json d = Dump(dump + ".json");
+    const json* w = d.is_null() ? nullptr : Widget(d, "MarginTitle");
+    return w ? w->at("text").get<std::string>() : std::string("(none)");
+  };
+  EXPECT_EQ(title("margin0"), "Screen margin: none");
+  EXPECT_EQ(title("margin1"), "Screen margin: small");
+  EXPECT_EQ(title("margin2"), "Screen margin: medium");
+  EXPECT_EQ(title("margin2again"), "Screen margin: medium");
+  // The panel stands in the middle of what is left: half the margin (24 and 48 units of a
+  // 1280-unit canvas in a 1280-pixel window) to the right.
+  const int x0 = left("margin0", "OptionsTitle");
+  ASSERT_GE(x0, 0);
+  EXPECT_NEAR(left("margin1", "OptionsTitle") - x0, 12, 1);
+  EXPECT_NEAR(left("margin2", "OptionsTitle") - x0, 24, 1);
+  EXPECT_NEAR(left("margin2again", "OptionsTitle") - x0, 24, 1);
+  // After the reload the main menu keeps clear of the margin too.
+  const int menu0 = left("menu0", "MainPlayButton"), menu2 = left("menu2", "MainPlayButton");
+  ASSERT_GE(menu0, 0);
+  ASSERT_GE(menu2, 0);
+  EXPECT_GT(menu2, menu0);
+  EXPECT_LE(menu2 - menu0, 48);
+  PreferenceStore store(Path("prefs.sqlite"));
+  EXPECT_EQ(store.GetInt("AndroidMargins"), 2);
 }
 
 }  // namespace

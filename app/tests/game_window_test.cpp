@@ -41,6 +41,8 @@
 #include "runs/level_select.h"
 #include "effects/menu_slide.h"
 #include "runs/car_code.h"
+#include "platform/render/render_quality.h"
+#include "presentation/options_menu.h"
 #include "presentation/save_problem_notice.h"
 #include "presentation/screens/level_controls.h"
 #include "presentation/screens/main_scene.h"
@@ -549,6 +551,49 @@ TEST_F(GameWindow, AwardsReachingAVehicleThresholdAnnounceTheVehicle) {
   EXPECT_TRUE(Find("ResultScreen"));
 }
 
+// A new graphics preset builds the road on show again with it: the same road, the same view,
+// the program being written untouched. A road that a run is using belongs to the run.
+TEST_F(GameWindow, ANewGraphicsPresetBuildsTheShownRoadAgainInPlace) {
+  Open();
+  ComposeFirstRoadSolution();
+  TrackBuilder* builder = screen.level.builder;
+  const Handle<GameObject> before = builder->trackParent;
+  ASSERT_TRUE(before);
+  const int pack = builder->selectedPack, road = builder->selectedRoad;
+  const std::size_t pieces = builder->loadedPieces.size();
+  // The options panel's graphics button steps the preset.
+  OptionsMenu* options = nullptr;
+  for (const Engine::ObjectSlot& slot : Engine::Get().Objects())
+    if (GameObject* o = slot.object.get(); o && !options) options = o->GetComponent<OptionsMenu>();
+  ASSERT_TRUE(options);
+  driver.RunFrames(60);
+  const glm::vec3 view = screen.level.camera->transform().Position();
+  const std::string preset = QualitySettings::Current().name;
+  options->ToggleGraphics(1);
+  Settle();
+  EXPECT_NE(QualitySettings::Current().name, preset);
+  EXPECT_FALSE(before.Get()) << "the road built with the old preset is still there";
+  const GameObject* after = builder->trackParent.Get();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->GetScene(), builder->gameObject().GetScene());
+  EXPECT_TRUE(after->ActiveSelf());
+  EXPECT_EQ(builder->loadedPieces.size(), pieces);
+  EXPECT_EQ(builder->selectedPack, pack);
+  EXPECT_EQ(builder->selectedRoad, road);
+  EXPECT_LT(glm::distance(screen.level.camera->transform().Position(), view), 0.05f);
+  EXPECT_EQ(ProgramText(), "0,1,6,0:2,1,2.5,3:");
+
+  // Mid-run the road the car drives on stays where it is, and the run goes on.
+  Press("playButton");
+  ASSERT_TRUE(driver.RunUntil([this] { return screen.runner->playProgram; }, 600));
+  const Handle<GameObject> running = builder->trackParent;
+  options->ToggleGraphics(1);
+  driver.RunFrames(30);
+  EXPECT_TRUE(running.Get());
+  EXPECT_EQ(builder->trackParent.Get(), running.Get());
+  EXPECT_TRUE(screen.runner->playProgram);
+}
+
 TEST_F(GameWindow, AddingPanelComesBackAfterAFailedRun) {
   Open();
   // Braking from a standstill never moves the car: the run fails for standing still.
@@ -950,9 +995,10 @@ TEST(Script, ReadsEveryEventInFrameOrder) {
       "40 key Shift+N\n"
       "50 press   Play  this road\n"
       "60 key F11\n"
-      "60 dump screen.json\n");
+      "60 dump screen.json\n"
+      "70 type typedProgram Forward 2,  Left 1\n");
   ASSERT_TRUE(read.Ok()) << read.error;
-  ASSERT_EQ(read.events.size(), 8u);
+  ASSERT_EQ(read.events.size(), 9u);
   using Kind = app::ScriptEvent::Kind;
   EXPECT_EQ(read.events[0].kind, Kind::Click);
   EXPECT_EQ(read.events[0].pixel, glm::vec2(100.5f, 200));
@@ -972,7 +1018,11 @@ TEST(Script, ReadsEveryEventInFrameOrder) {
   EXPECT_EQ(read.events[6].keyCode, SDLK_F11);
   EXPECT_EQ(read.events[7].kind, Kind::Dump);
   EXPECT_EQ(read.events[7].text, "screen.json");
-  EXPECT_EQ(app::LastScriptFrame(read.events), 60);
+  // The field's name, then the rest of the line as typed text.
+  EXPECT_EQ(read.events[8].kind, Kind::Type);
+  EXPECT_EQ(read.events[8].field, "typedProgram");
+  EXPECT_EQ(read.events[8].text, "Forward 2, Left 1");
+  EXPECT_EQ(app::LastScriptFrame(read.events), 70);
 }
 
 TEST(Script, NamesTheLineThatIsWrong) {
@@ -992,6 +1042,7 @@ TEST(Script, NamesTheLineThatIsWrong) {
       {"5 shot a.png b.png", "line 1: shot takes 1 value"},
       {"5 dump", "line 1: dump takes 1 value"},
       {"5 press", "line 1: press takes a button's name or caption"},
+      {"5 type typedProgram", "line 1: type takes a text field's name and the text"},
   };
   for (const Case& c : cases) {
     const app::ScriptRead read = app::ParseScript(c.text);

@@ -46,6 +46,10 @@ class OutsideRun : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(folder); }
 
+  /// Games run by this test start with online play off unless they are given --server or
+  /// --offline, or this is set: then they serve themselves as a player's game does.
+  bool gameServesItself = false;
+
   Outcome Run(const std::string& program, const std::vector<std::string>& args) {
     const std::string outPath = Path("stdout"), errPath = Path("stderr");
     posix_spawn_file_actions_t actions;
@@ -56,6 +60,14 @@ class OutsideRun : public ::testing::Test {
                                      0644);
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
+#ifdef VOLTRIX_GAME_PATH
+    // A game would otherwise serve itself, seeding a database of its own in the test's folder:
+    // only the tests of online play pay for that.
+    if (program == VOLTRIX_GAME_PATH && !gameServesItself &&
+        std::find_if(args.begin(), args.end(), [](const std::string& a) { return a == "--server" || a == "--offline"; }) ==
+            args.end())
+      all.push_back("--offline");
+#endif
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);

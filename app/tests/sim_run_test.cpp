@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
 #include "app/tests/outside_run.h"
@@ -177,6 +179,35 @@ TEST_F(SimRun, FramesArePicturesOfTheRunAtTheAskedInterval) {
   for (const char* name : {"frame_0001.png", "frame_0002.png", "frame_0003.png", "frame_0004.png"})
     EXPECT_GT(std::filesystem::file_size(folder / "frames" / name), 1000u) << name;
   EXPECT_FALSE(std::filesystem::exists(folder / "frames" / "frame_0005.png"));
+}
+
+TEST_F(SimRun, PathIsTheCarsPoseAtTheAskedIntervalAndAFolderIsRefused) {
+  std::vector<std::string> args = kFirstDrive;
+  args.insert(args.end(), {"--path", Path("path.txt"), "--frame-every", "0.5"});
+  const RunOutcome o = Run(args);
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  std::ifstream in(Path("path.txt"));
+  std::vector<std::vector<float>> lines;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<float> numbers;
+    for (float n; words >> n;) numbers.push_back(n);
+    ASSERT_EQ(numbers.size(), 8u) << line;
+    lines.push_back(numbers);
+  }
+  // A 7.16 s run: poses at its first step, then at 0.5, 1, ... 7 s, the car moving forward.
+  ASSERT_EQ(lines.size(), 15u);
+  EXPECT_NEAR(lines[0][0], 0.02f, 1e-4f);
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_NEAR(lines[i][0], 0.5f * static_cast<float>(i), 0.011f);
+  EXPECT_GT(glm::distance(glm::vec3(lines.back()[1], lines.back()[2], lines.back()[3]),
+                          glm::vec3(lines.front()[1], lines.front()[2], lines.front()[3])),
+            20.0f);
+  const float w = lines[3][4], x = lines[3][5], y = lines[3][6], z = lines[3][7];
+  EXPECT_NEAR(w * w + x * x + y * y + z * z, 1.0f, 1e-3f) << "a rotation";
+  const RunOutcome folderPath = Run({"--pack", "Pack1", "--road", "0", "--vehicle", "Cruiser", "--program", "0,1,1,0:", "--path",
+                              this->folder.string()});
+  EXPECT_EQ(folderPath.exitCode, 2);
+  EXPECT_NE(folderPath.err.find("--path: "), std::string::npos) << folderPath.err;
 }
 
 TEST_F(SimRun, FailedRunStillExitsZero) {

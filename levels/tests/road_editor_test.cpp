@@ -260,5 +260,26 @@ TEST_F(RoadEditorTest, GoalFieldsAndTheReferenceUndoWithThePieces) {
   EXPECT_EQ(editor->reference.vehicleIndex, 4);
 }
 
+TEST_F(RoadEditorTest, CatalogueEditsUndoAndRedoInLineWithRoadEdits) {
+  WaitUntilReady();
+  MechanismDocuments before;
+  before.pieces = {{"pieces", nlohmann::ordered_json::array({{{"name", "Lift"}}})}};
+  editor->documents = std::make_shared<const MechanismDocuments>(before);
+  Press({"Up"});
+  MechanismDocuments after = before;
+  after.pieces["pieces"][0]["speed"] = 3;
+  editor->EditDocuments(after);
+  Press({"Up"});
+  ASSERT_TRUE(editor->Undo());
+  EXPECT_TRUE(*editor->documents == after) << "undoing the piece edit keeps the catalogue edit";
+  EXPECT_EQ(Pieces(), (std::vector<int>{1, 1, 2}));
+  ASSERT_TRUE(editor->Undo());
+  EXPECT_TRUE(*editor->documents == before);
+  EXPECT_EQ(Pieces(), (std::vector<int>{1, 1, 2})) << "undoing the catalogue edit keeps the road";
+  ASSERT_TRUE(editor->Redo());
+  EXPECT_TRUE(*editor->documents == after);
+  EXPECT_TRUE(editor->Modified());
+}
+
 }  // namespace
 }  // namespace voltrix

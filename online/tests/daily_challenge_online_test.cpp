@@ -19,6 +19,7 @@
 #include "platform/prefs/scratch_store.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/util/log.h"
+#include "platform/widgets/button.h"
 #include "platform/widgets/text.h"
 #include "runs/car_code.h"
 
@@ -231,6 +232,44 @@ TEST_F(DailyOnline, AFinishedChallengeShowsTheStoredResultAndHidesPlay) {
   EXPECT_EQ(daily->completeTime->text, "54.20s");
   EXPECT_EQ(daily->completeCommands->text, "4");
   EXPECT_EQ(builder->selectedRoad, 5);
+}
+
+TEST_F(DailyOnline, TheRoadIsNamedWithTheReplyAndPlayCountsDownOnce) {
+  service.body = "13;5:3";
+  Show();
+  EXPECT_EQ(daily->levelPackText->text, "Pack 2");
+  EXPECT_EQ(daily->levelText->text, "P1R1");
+  int plays = 0;
+  daily->realPlayButton = GameObject::Create("RealPlay")->AddComponent<Button>();
+  daily->realPlayButton->onClick.AddListener([&plays] { ++plays; });
+  daily->StartRun();
+  driver.RunSeconds(0.5f);
+  daily->StartRun();  // pressed again while "Ready" shows
+  driver.RunSeconds(5.0f);
+  EXPECT_EQ(plays, 1);
+  // A later visit counts down again.
+  Hide();
+  Show();
+  daily->StartRun();
+  driver.RunSeconds(4.5f);
+  EXPECT_EQ(plays, 2);
+}
+
+TEST_F(DailyOnline, BackFromFinishingTheKnownChallengeShowsItsResult) {
+  service.body = "5;26:12";
+  Show();
+  EXPECT_TRUE(daily->playButton->ActiveSelf());
+  Hide();
+  // The challenge run ends as the challenge mode stores it, and the player comes back.
+  ASSERT_TRUE(Prefs().SetString("LastCompletedChallenge", "26:12"));
+  ASSERT_TRUE(Prefs().SetString("ChallengeTime", "DNF"));
+  ASSERT_TRUE(Prefs().SetString("ChallengeCommands", "DNF"));
+  Show();
+  EXPECT_EQ(service.requests, 1) << "the known road is not asked for again";
+  EXPECT_FALSE(daily->playButton->ActiveSelf());
+  EXPECT_TRUE(daily->scoreInfo->ActiveSelf());
+  EXPECT_EQ(daily->completeTime->text, "DNF");
+  EXPECT_EQ(daily->readyText->text, DailyChallengeOnline::kCompleteText);
 }
 
 TEST_F(DailyOnline, AnActivationDuringARequestStartsNoSecond) {

@@ -193,6 +193,7 @@ void GameObject::RefreshActivity(bool parentActive) {
 
 void GameObject::SetSceneRecursive(Scene* value) {
   scene = value;
+  ++sceneMoves;
   for (std::size_t i = 0; i < transformComponent->ChildCount(); ++i)
     transformComponent->GetChild(i)->gameObject().SetSceneRecursive(value);
 }

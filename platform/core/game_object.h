@@ -104,6 +104,9 @@ class GameObject : public Object {
   /// Position among all objects ever created; decides update and find order.
   std::uint64_t CreationOrder() const { return creationOrder; }
 
+  /// A number that changes whenever an existing object moves to another scene (on this thread).
+  static std::uint64_t SceneMoves() { return sceneMoves; }
+
  private:
   friend class Engine;
   friend struct Lifecycle;
@@ -118,6 +121,8 @@ class GameObject : public Object {
   bool VisitHierarchy(bool includeInactive, F&& visit) const;
   void RefreshActivity(bool parentActive);
   void SetSceneRecursive(Scene* value);
+
+  static inline thread_local std::uint64_t sceneMoves = 0;
 
   std::vector<std::unique_ptr<Component>> components;
   Transform* transformComponent = nullptr;

@@ -1,7 +1,9 @@
 #include "platform/core/maths.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace voltrix {
 
@@ -15,9 +17,22 @@ float Wrap360(float degrees) {
   // fmod of a tiny negative can round up to exactly 360.
   return wrapped >= 360.0f ? 0.0f : wrapped;
 }
+
+bool IsPlusZero(float value) { return std::bit_cast<std::uint32_t>(value) == 0u; }
 }  // namespace
 
 glm::quat QuatFromEuler(const glm::vec3& degrees) {
+  // A turn about x or y alone (a wheel's spin, a mount's steering) is worked out without the two
+  // identity turns, which change nothing but the signs of its zeros: the same quaternion to the
+  // bit, those signs included.
+  if (IsPlusZero(degrees.y) && IsPlusZero(degrees.z)) {
+    const glm::quat qx = glm::angleAxis(degrees.x * kDegToRad, glm::vec3(1, 0, 0));
+    return glm::quat(qx.w, qx.x + 0.0f, 0.0f, 0.0f);
+  }
+  if (IsPlusZero(degrees.x) && IsPlusZero(degrees.z)) {
+    const glm::quat qy = glm::angleAxis(degrees.y * kDegToRad, glm::vec3(0, 1, 0));
+    return glm::quat(qy.w, 0.0f, qy.y + 0.0f, 0.0f);
+  }
   const glm::quat qx = glm::angleAxis(degrees.x * kDegToRad, glm::vec3(1, 0, 0));
   const glm::quat qy = glm::angleAxis(degrees.y * kDegToRad, glm::vec3(0, 1, 0));
   const glm::quat qz = glm::angleAxis(degrees.z * kDegToRad, glm::vec3(0, 0, 1));

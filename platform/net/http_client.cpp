@@ -97,6 +97,15 @@ void HttpClient::Install(HttpClient* client) { installedClient = client; }
 std::shared_ptr<HttpRequest> HttpClient::PostForm(const std::string& url,
                                                   const std::vector<FormField>& fields,
                                                   Handle<Component> owner, HttpOptions options) {
+  return Begin(url, true, EncodeForm(fields), owner, options);
+}
+
+std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, Handle<Component> owner, HttpOptions options) {
+  return Begin(url, false, {}, owner, options);
+}
+
+std::shared_ptr<HttpRequest> HttpClient::Begin(const std::string& url, bool post, std::string body,
+                                               Handle<Component> owner, const HttpOptions& options) {
   auto request = std::make_shared<HttpRequest>();
   auto failNow = [&](std::string why) {
     request->done = true;
@@ -113,7 +122,7 @@ std::shared_ptr<HttpRequest> HttpClient::PostForm(const std::string& url,
   transfer->request = request;
   transfer->owner = owner;
   transfer->owned = owner.Get() != nullptr;
-  transfer->body = EncodeForm(fields);
+  transfer->body = std::move(body);
   transfer->maxReplyBytes = options.maxReplyBytes;
   transfer->started = std::chrono::steady_clock::now();
 
@@ -122,9 +131,13 @@ std::shared_ptr<HttpRequest> HttpClient::PostForm(const std::string& url,
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_POST, 1L);
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->body.c_str());
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(transfer->body.size()));
+  if (post) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->body.c_str());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(transfer->body.size()));
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Receive);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);

@@ -1,5 +1,5 @@
 #pragma once
-// The HTTP client: form POSTs on libcurl's multi interface, advanced by Poll() once per frame on
+// The HTTP client: form POSTs and GETs on libcurl's multi interface, advanced by Poll() once per frame on
 // the main thread. No thread of its own ever touches game state: a request only changes when Poll
 // runs, and a routine waits for it with `co_await Completion(request)`.
 #include <chrono>
@@ -72,6 +72,9 @@ class HttpClient {
   /// request is cancelled. The request is done at the earliest in the next Poll.
   std::shared_ptr<HttpRequest> PostForm(const std::string& url, const std::vector<FormField>& fields,
                                         Handle<Component> owner = {}, HttpOptions options = {});
+  /// Starts a GET of `url` (http or https only; any query already escaped), tied to `owner` as
+  /// PostForm's requests are.
+  std::shared_ptr<HttpRequest> Get(const std::string& url, Handle<Component> owner = {}, HttpOptions options = {});
   /// Advances every request without blocking and completes those that have finished.
   void Poll();
   /// Ends a request now as a cancelled network error (no effect once it is done).
@@ -90,6 +93,8 @@ class HttpClient {
   struct Transfer;
 
  private:
+  std::shared_ptr<HttpRequest> Begin(const std::string& url, bool post, std::string body, Handle<Component> owner,
+                                     const HttpOptions& options);
   void Finish(Transfer& transfer, int curlCode);
   void Remove(std::size_t index);
   void* multi = nullptr;

@@ -28,6 +28,8 @@ struct Registry {
     int count = 0;
   };
   std::vector<RootWatch> roots;
+  /// GameObject::SceneMoves() when the roots were last compared with their scenes.
+  std::uint64_t sceneMovesSeen = 0;
 };
 
 // Per thread, as the engine it belongs to.
@@ -110,6 +112,9 @@ void Replace(PhysicsComponent& component) { Place(component, false); }
 
 void CheckSceneMoves() {
   Registry& reg = Reg();
+  // Every body call asks: only a move since the last answer can have changed it.
+  if (reg.sceneMovesSeen == GameObject::SceneMoves()) return;
+  reg.sceneMovesSeen = GameObject::SceneMoves();
   bool moved = false;
   for (auto& watch : reg.roots) {
     Scene* scene = watch.root->GetScene();

@@ -111,23 +111,31 @@ void RigidBody::AddForce(const glm::vec3& force, ForceMode mode) {
 
 void RigidBody::AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint,
                                    ForceMode mode) {
+  AddForcesAtPosition({&force, 1}, worldPoint, mode);
+}
+
+void RigidBody::AddForcesAtPosition(std::span<const glm::vec3> forces, const glm::vec3& worldPoint,
+                                    ForceMode mode) {
   BodyState* b = LiveBody(*this);
   if (!b || isKinematic) return;
   btRigidBody& body = *b->body;
+  // Forces move nothing until the step: the centre of mass stays where it is.
   const btVector3 offset = ToBt(worldPoint) - body.getCenterOfMassPosition();
-  switch (mode) {
-    case ForceMode::Force:
-      body.applyForce(ToBt(force), offset);
-      break;
-    case ForceMode::Acceleration:
-      body.applyForce(ToBt(force * mass), offset);
-      break;
-    case ForceMode::Impulse:
-      body.applyImpulse(ToBt(force), offset);
-      break;
-    case ForceMode::VelocityChange:
-      body.applyImpulse(ToBt(force * mass), offset);
-      break;
+  for (const glm::vec3& force : forces) {
+    switch (mode) {
+      case ForceMode::Force:
+        body.applyForce(ToBt(force), offset);
+        break;
+      case ForceMode::Acceleration:
+        body.applyForce(ToBt(force * mass), offset);
+        break;
+      case ForceMode::Impulse:
+        body.applyImpulse(ToBt(force), offset);
+        break;
+      case ForceMode::VelocityChange:
+        body.applyImpulse(ToBt(force * mass), offset);
+        break;
+    }
   }
   body.activate(true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Rigid bodies: a Bullet body made from the colliders on its object and the children below it.
+#include <span>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -78,6 +80,10 @@ class RigidBody final : public PhysicsComponent {
   /// A force at a world point: also turns the body.
   void AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint,
                           ForceMode mode = ForceMode::Force);
+  /// Forces at one world point, one after another: the same as an AddForceAtPosition call for
+  /// each in turn, for a fraction of the cost.
+  void AddForcesAtPosition(std::span<const glm::vec3> forces, const glm::vec3& worldPoint,
+                           ForceMode mode = ForceMode::Force);
   /// A world torque, N·m (or N·m·s for Impulse).
   void AddTorque(const glm::vec3& torque, ForceMode mode = ForceMode::Force);
 

@@ -10,6 +10,8 @@
 
 namespace voltrix {
 
+class Scene;
+
 /// A half line: `origin` and a unit `direction`.
 struct Ray {
   glm::vec3 origin{0.0f};
@@ -43,6 +45,9 @@ class Camera final : public Component {
   float depth = 0.0f;
   /// Layers this camera draws (bit n = layer n).
   std::uint32_t cullingMask = 0xFFFFFFFFu;
+  /// When it names a loaded scene, the camera draws that scene's objects alone: a view of one
+  /// world among several that stand in the same place. Unset, or gone, every scene is drawn.
+  Handle<Scene> onlyScene;
   /// Distance fog toward `clearColor`: starts and ends at these distances, world units;
   /// `fogEnd` of 0 or less switches it off.
   float fogStart = 80.0f;

@@ -13,6 +13,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/core/scene.h"
 #include "platform/core/time.h"
 #include "platform/mesh/mesh.h"
 #include "platform/render/camera.h"
@@ -135,6 +136,7 @@ struct RendererItem {
   glm::mat3 normalMatrix{1.0f};
   Bounds world;
   std::uint32_t layerBit = 1;
+  const Scene* scene = nullptr;
   bool mirrored = false;  // a negative scale turns its faces' winding around on screen
 };
 
@@ -143,6 +145,7 @@ struct ParticleRange {
   GLsizei firstIndex = 0, indexCount = 0;
   glm::vec3 center{0.0f};
   std::uint32_t layerBit = 1;
+  const Scene* scene = nullptr;
 };
 
 enum class Pass { Opaque, Silhouette, Transparent };
@@ -527,6 +530,7 @@ void Renderer::State::Collect(RenderStats& stats) {
         item.normalMatrix = glm::inverseTranspose(glm::mat3(item.model));
         item.world = gpu->local.TransformedBy(item.model);
         item.layerBit = layerBit;
+        item.scene = o->GetScene();
         item.mirrored = glm::determinant(glm::mat3(item.model)) < 0.0f;
         items.push_back(item);
       } else if (auto* skids = dynamic_cast<SkidMarks*>(c)) {
@@ -572,6 +576,7 @@ void Renderer::State::Collect(RenderStats& stats) {
     range.system = system;
     range.firstIndex = static_cast<GLsizei>(indices.size());
     range.layerBit = 1u << static_cast<unsigned>(system->gameObject().Layer());
+    range.scene = system->gameObject().GetScene();
     Bounds extent;
     for (const Particle& p : system->Particles()) {
       const auto base = static_cast<std::uint32_t>(corners.size());
@@ -826,8 +831,10 @@ void Renderer::State::DrawCamera(const Camera& camera, const Target& target, Ren
   // What this camera sees, by pass.
   const auto planes = FrustumPlanes(viewProj);
   std::vector<DrawItem> draws;
+  const Scene* only = camera.onlyScene.Get();
   for (const RendererItem& item : items) {
     if (!(camera.cullingMask & item.layerBit)) continue;
+    if (only && item.scene != only) continue;
     if (!BoxInFrustum(planes, item.world)) {
       stats.culled++;
       continue;
@@ -942,7 +949,7 @@ void Renderer::State::DrawCamera(const Camera& camera, const Target& target, Ren
   if (!particleRanges.empty()) {
     std::vector<const ParticleRange*> order;
     for (const ParticleRange& r : particleRanges)
-      if (camera.cullingMask & r.layerBit) order.push_back(&r);
+      if ((camera.cullingMask & r.layerBit) && (!only || r.scene == only)) order.push_back(&r);
     std::stable_sort(order.begin(), order.end(),
                      [&](const ParticleRange* a, const ParticleRange* b) {
                        return glm::length(a->center - eye) > glm::length(b->center - eye);

@@ -2,6 +2,8 @@
 
 #include "effects/menu_slide.h"
 #include "effects/pulse_ui.h"
+#include "online/daily_challenge_online.h"
+#include "online/online_services.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/transform.h"
 #include "platform/widgets/button.h"
@@ -64,19 +66,55 @@ AwardRow Awards(Ui& ui, Transform* parent, glm::vec2 at, const std::string& pref
 
 }  // namespace
 
+// Holds the online panel while the game's own server starts, then lets it ask, or hands over to
+// the device's own challenge if the server could not start.
+class OnlineDailyStart final : public Component {
+ public:
+  VOLTRIX_COMPONENT(OnlineDailyStart)
+  Handle<DailyChallengeOnline> online;
+  Handle<GameObject> onlinePanel;
+  Handle<GameObject> offlinePanel;
+  bool waiting = false;
+
+  void Update() override {
+    if (!waiting || OnlineServices::Current() == OnlineServices::State::Starting) return;
+    waiting = false;
+    DailyChallengeOnline* screen = online.Get();
+    if (!screen) return;
+    if (OnlineServices::IsReady()) {
+      screen->getTrackURL = OnlineServices::Address(OnlineServices::kDailyPath);
+      screen->SetEnabled(true);
+    } else {
+      SetShown(onlinePanel, false);
+      SetShown(offlinePanel, true);
+    }
+  }
+  void VisitFields(FieldVisitor& v) override {
+    Field(v, "online", online);
+    Field(v, "onlinePanel", onlinePanel);
+    Field(v, "offlinePanel", offlinePanel);
+    Field(v, "waiting", waiting);
+  }
+};
+
 void DailyScreen::Build(MainSceneBuild& b) {
   GameObject* holder = b.ui.Panel("daily-screen", b.root, {0, 0}, {kCanvasWidth, kCanvasHeight});
   holder->AddComponent<CanvasHolder>()->fill = true;
   holder->SetActive(false);
   root = holder;
-  GameObject* box = b.ui.Box("DailyPanel", b.Pinned(&holder->transform(), {0.5f, 0.5f}), {340, 120}, {600, 480},
-                             kPanel, 12);
+  BuildOffline(b, &holder->transform());
+  BuildOnline(b, &holder->transform());
+}
+
+void DailyScreen::BuildOffline(MainSceneBuild& b, Transform* holder) {
+  GameObject* box = b.ui.Box("DailyPanel", b.Pinned(holder, {0.5f, 0.5f}), {340, 120}, {600, 480}, kPanel, 12);
   Transform* p = &box->transform();
   b.ui.Label("DailyTitle", p, {30, 420}, {540, 44}, "DAILY CHALLENGE", 30, kGold);
-  DailyChallenge* d = holder->AddComponent<DailyChallenge>();
+  // On the panel, not the screen: it only draws the day's road while the device's own challenge shows.
+  DailyChallenge* d = box->AddComponent<DailyChallenge>();
   d->levelPackText = b.ui.Label("DailyPack", p, {30, 386}, {540, 30}, "", 18, kMuted);
   d->levelText = b.ui.Label("DailyRoad", p, {30, 350}, {540, 36}, "", 26, kWhite);
-  DailyTime* left = holder->AddComponent<DailyTime>();
+  DailyTime* left = box->AddComponent<DailyTime>();
   left->displayAdd = "Next challenge in ";
   left->display = b.ui.Label("DailyTimeLeft", p, {30, 318}, {540, 28}, "", 16, kMuted);
   d->readyText = b.ui.Label("DailyReady", p, {30, 228}, {540, 84}, "", 26, kWhite, {0.5f, 0.5f});
@@ -113,6 +151,60 @@ void DailyScreen::Build(MainSceneBuild& b) {
   again->onClick.AddListener(d, &DailyChallenge::RestartRun);
   back->onClick.AddBoundListener(b.screens, [d = Handle<DailyChallenge>(d)](Screens& s) {
     if (DailyChallenge* each = d.Get()) each->GoBack();
+    s.Open("main-menu");
+  });
+}
+
+void DailyScreen::BuildOnline(MainSceneBuild& b, Transform* holder) {
+  GameObject* box = b.ui.Box("DailyOnlinePanel", b.Pinned(holder, {0.5f, 0.5f}), {340, 120}, {600, 480}, kPanel, 12);
+  box->SetActive(false);
+  Transform* p = &box->transform();
+  b.ui.Label("DailyOnlineTitle", p, {30, 420}, {540, 44}, "DAILY CHALLENGE", 30, kGold);
+  DailyChallengeOnline* d = box->AddComponent<DailyChallengeOnline>();
+  d->levelPackText = b.ui.Label("DailyOnlinePack", p, {30, 386}, {540, 30}, "", 18, kMuted);
+  d->levelText = b.ui.Label("DailyOnlineRoad", p, {30, 350}, {540, 36}, "", 26, kWhite);
+  DailyTime* left = box->AddComponent<DailyTime>();
+  left->displayAdd = "Next challenge in ";
+  left->display = b.ui.Label("DailyOnlineTimeLeft", p, {30, 318}, {540, 28}, "", 16, kMuted);
+  d->timeTracker = left;
+  b.ui.Label("DailyOnlineNote", p, {30, 292}, {540, 24}, "The same road for every player today", 14, kMuted);
+  d->readyText = b.ui.Label("DailyOnlineReady", p, {30, 212}, {540, 84}, "", 24, kWhite, {0.5f, 0.5f});
+  // The day's stored result, once this challenge is finished.
+  GameObject* score = b.ui.Panel("DailyOnlineScore", p, {30, 160}, {540, 50});
+  Transform* sc = &score->transform();
+  b.ui.Label("DailyOnlineTimeCaption", sc, {0, 10}, {100, 30}, "Time", 17, kMuted);
+  d->completeTime = b.ui.Label("DailyOnlineCompleteTime", sc, {100, 10}, {140, 30}, "", 20, kWhite);
+  b.ui.Label("DailyOnlineCommandsCaption", sc, {260, 10}, {120, 30}, "Commands", 17, kMuted);
+  d->completeCommands = b.ui.Label("DailyOnlineCompleteCommands", sc, {380, 10}, {120, 30}, "", 20, kWhite);
+  score->SetActive(false);
+  d->scoreInfo = score;
+  // The request under way, an error, or the update notice, over the middle of the panel.
+  GameObject* message = b.ui.Box("DailyOnlineMessage", p, {30, 96}, {540, 186}, kPanelLight, 10);
+  d->messageText = b.ui.Label("DailyOnlineMessageText", &message->transform(), {20, 10}, {500, 166}, "", 18, kWhite,
+                              {0.5f, 0.5f});
+  message->SetActive(false);
+  d->messageBox = message;
+  Button* back = b.ui.Action("DailyOnlineBackButton", p, {30, 24}, {160, 56}, "Back", kButton, 20);
+  Button* play = b.ui.Action("DailyOnlinePlayButton", p, {380, 24}, {190, 56}, "Play", kGo, 22);
+  d->playButton = &play->gameObject();
+  // Pressed by the count-down, never by the player.
+  Button* realPlay = b.ui.Action("DailyOnlineRealPlayButton", p, {0, 0}, {1, 1}, "", kPanel);
+  realPlay->gameObject().SetActive(false);
+  d->realPlayButton = realPlay;
+  d->carCode = b.code;
+  d->trackBuilder = b.screen.level.builder;
+  d->beeper = b.beeper;
+  online = d;
+
+  OnlineDailyStart* start = holder->gameObject().AddComponent<OnlineDailyStart>();
+  start->online = d;
+  start->onlinePanel = box;
+  if (DailyChallenge* offline = daily.Get()) start->offlinePanel = &offline->gameObject();
+  starter = start;
+
+  play->onClick.AddListener(d, &DailyChallengeOnline::StartRun);
+  back->onClick.AddBoundListener(b.screens, [d = Handle<DailyChallengeOnline>(d)](Screens& s) {
+    if (DailyChallengeOnline* each = d.Get()) each->GoBack();
     s.Open("main-menu");
   });
 }
@@ -203,9 +295,47 @@ void DailyScreen::Connect(MainSceneBuild& b) {
       s.Open("level");
       if (ChallengeMode* mode = c.Get()) mode->StartChallengeMode();
     });
+  // The service's road: the level selection follows it first (its lines, its forced vehicle),
+  // as the device's own challenge has it follow the drawn road.
+  if (DailyChallengeOnline* d = online.Get())
+    if (Button* realPlay = d->realPlayButton.Get())
+      realPlay->onClick.AddBoundListener(
+          b.screens, [c = Handle<ChallengeMode>(c), select = Handle<LevelSelect>(b.screen.select)](Screens& s) {
+            if (LevelSelect* selection = select.Get()) selection->SetInfo();
+            s.Open("level");
+            if (ChallengeMode* mode = c.Get()) mode->StartChallengeMode();
+          });
+}
+
+void DailyScreen::Show() {
+  GameObject* offlinePanel = daily ? &daily->gameObject() : nullptr;
+  DailyChallengeOnline* d = online.Get();
+  OnlineDailyStart* start = starter.Get();
+  const OnlineServices::State state = OnlineServices::Current();
+  const bool useOnline = d && state != OnlineServices::State::Off;
+  if (offlinePanel) offlinePanel->SetActive(!useOnline);
+  if (start) start->waiting = false;
+  if (useOnline) {
+    d->getTrackURL = OnlineServices::Address(OnlineServices::kDailyPath);
+    // While the game's own server starts, the panel says it is asking and waits for the address.
+    const bool starting = state == OnlineServices::State::Starting;
+    d->SetEnabled(!starting);
+    if (starting) {
+      SetShown(d->messageBox, true);
+      SetText(d->messageText, DailyChallengeOnline::kGettingChallenge);
+      if (start) start->waiting = true;
+    }
+  }
+  if (d) d->gameObject().SetActive(useOnline);
+  SetRootShown(true);
 }
 
 void DailyScreen::Back(Screens& screens) {
+  if (DailyChallengeOnline* o = online.Get(); o && o->gameObject().ActiveSelf()) {
+    o->GoBack();
+    screens.Open("main-menu");
+    return;
+  }
   DailyChallenge* d = daily.Get();
   // While "Ready" 3 2 1 runs the way back is closed, as its button is.
   if (d && d->backButton && !d->backButton->ActiveSelf()) return;

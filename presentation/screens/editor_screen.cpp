@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -18,11 +19,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/content_json.h"
 #include "content/content_writer.h"
+#include "content/mechanism_fields.h"
 #include "effects/cam_follow.h"
 #include "effects/framing_camera.h"
 #include "levels/level_content.h"
 #include "levels/road_editor.h"
+#include "levels/road_editor_view.h"
+#include "levels/typed_program.h"
+#include "platform/core/time.h"
+#include "platform/render/camera.h"
+#include "platform/widgets/rect_transform.h"
+#include "platform/widgets/text_input.h"
 #include "platform/core/transform.h"
 #include "platform/mesh/mesh.h"
 #include "platform/render/mesh_renderer.h"
@@ -56,6 +65,31 @@ std::string Fixed(float value, int decimals) {
   return text;
 }
 
+// The reference program's label holds two lines of about this many letters.
+constexpr std::size_t kReferenceLine = 60;
+
+// `text` broken after ", " into at most `most` lines of about `width` letters; what does not fit
+// ends in "...".
+std::string Lines(const std::string& text, std::size_t width, int most) {
+  std::string out, line;
+  int lines = 1;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t next = text.find(", ", at);
+    next = next == std::string::npos ? text.size() : next + 2;
+    const std::string word = text.substr(at, next - at);
+    if (!line.empty() && line.size() + word.size() > width) {
+      if (lines == most) return out + line + "...";
+      out += line + "\n";
+      line.clear();
+      ++lines;
+    }
+    line += word;
+    at = next;
+  }
+  return out + line;
+}
+
 template <class List>
 std::string NameIn(const List& list, int index, const char* none) {
   if (index < 0 || index >= static_cast<int>(list.size())) return none;
@@ -71,13 +105,45 @@ int Ring(int value, int dir, int first, int last) {
   return first + stepped;
 }
 
+// Where the car was at one time of a run.
+struct PathPoint {
+  float time = 0.0f;
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1, 0, 0, 0};
+};
+
+// Seconds of simulated time between the points of a drive's path.
+constexpr float kPathEvery = 0.25f;
+
+// The path `voltrix-sim run --path` wrote: "time x y z qw qx qy qz" a line; a line that does not
+// read ends it.
+std::vector<PathPoint> ReadPath(const std::filesystem::path& file) {
+  std::vector<PathPoint> path;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    float n[8];
+    const char* at = line.data();
+    const char* end = line.data() + line.size();
+    for (float& v : n) {
+      while (at < end && *at == ' ') ++at;
+      const auto [next, problem] = std::from_chars(at, end, v);
+      if (problem != std::errc{} || !std::isfinite(v)) return path;
+      at = next;
+    }
+    path.push_back({n[0], {n[1], n[2], n[3]}, glm::normalize(glm::quat(n[4], n[5], n[6], n[7]))});
+  }
+  return path;
+}
+
 // The verdict of one run of `voltrix-sim run` on a saved copy of the content.
 struct RunVerdict {
   std::string error;
   std::string outcome;
   std::string failure;
   std::string time;
+  int commands = 0;
   bool awards[3] = {false, false, false};
+  std::vector<PathPoint> path;
 };
 
 // The folder of the running executable, where voltrix-sim is installed beside it.
@@ -89,7 +155,7 @@ std::filesystem::path ExecutableFolder() {
 
 // Runs the simulator on `folder` as a child process: the arguments go to it as they stand (no
 // shell reads them), its report comes back as JSON.
-RunVerdict RunInSimulator(const std::filesystem::path& folder, int pack, int road, const ReferenceSolutionContent& reference) {
+RunVerdict RunInSimulator(const std::filesystem::path& folder, int pack, int road, int vehicle, const std::string& program) {
   RunVerdict verdict;
   const std::filesystem::path sim = ExecutableFolder() / "voltrix-sim";
   if (!std::filesystem::exists(sim)) {
@@ -98,8 +164,9 @@ RunVerdict RunInSimulator(const std::filesystem::path& folder, int pack, int roa
   }
   const std::filesystem::path report = folder / "run.json";
   std::vector<std::string> args = {sim.string(), "run", "--content", folder.string(), "--pack", std::to_string(pack),
-                                   "--road", std::to_string(road), "--vehicle", std::to_string(reference.vehicleIndex),
-                                   "--program", reference.program, "--json"};
+                                   "--road", std::to_string(road), "--vehicle", std::to_string(vehicle),
+                                   "--program", program, "--json", "--path", (folder / "path.txt").string(),
+                                   "--frame-every", Fixed(kPathEvery, 2)};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -147,6 +214,9 @@ RunVerdict RunInSimulator(const std::filesystem::path& folder, int pack, int roa
   verdict.outcome = field("outcome");
   verdict.failure = field("failure");
   verdict.time = field("timeText");
+  verdict.path = ReadPath(folder / "path.txt");
+  if (const auto commands = parsed.find("commands"); commands != parsed.end() && commands->is_number_integer())
+    verdict.commands = commands->get<int>();
   verdict.awards[0] = flag("complete");
   verdict.awards[1] = flag("time");
   verdict.awards[2] = flag("commands");
@@ -193,6 +263,24 @@ EditorChoice ChooseEditorRoad(const GameContent& content, const EditorStart& sta
   return choice;
 }
 
+// The editor's panels leave this much of the canvas free for the road, canvas units.
+constexpr float kFreeLeft = 420.0f;
+constexpr float kFreeRight = 330.0f;
+constexpr float kFreeBottom = 54.0f;
+constexpr float kFreeTop = 48.0f;
+// The mechanism panel's field rows: as many as the kind with the most fields has.
+constexpr int kFieldRows = 8;
+
+/// One row of the mechanism panel: the field's name and bounds, its value, its arrows.
+struct FieldRowWidgets {
+  Handle<GameObject> row;
+  Handle<Text> caption;
+  Handle<Text> range;
+  Handle<TextInput> value;
+  Handle<Button> down;
+  Handle<Button> up;
+};
+
 /// The editor's state on the canvas: the content form to save into, the labels it keeps up
 /// to date, and the keys that went down this frame.
 class EditorSession final : public Component {
@@ -214,10 +302,68 @@ class EditorSession final : public Component {
   std::vector<Handle<Text>> values;
   std::vector<std::function<std::string(const Road&, const ReferenceSolutionContent&)>> shows;
   std::set<std::string> keys;
+  // The mechanism panel.
+  Handle<Text> mechanismTitle;
+  Handle<Text> mechanismOwner;
+  Handle<Button> previousMechanism;
+  Handle<Button> nextMechanism;
+  std::vector<FieldRowWidgets> rows;
+  // The typed program.
+  Handle<TextInput> typed;
+  // The canvas the panels cover, for the camera's free part of it.
+  Handle<RectTransform> canvas;
+  // The catalogue files as read when the editor opened, and the level files beside them that an
+  // edit of a mechanism is judged with (goals.json, every pack file but the edited one's text).
+  MechanismDocuments savedDocuments;
+  std::string savedPiecesText;
+  std::string savedAccessoriesText;
+  std::string goalsText;
+  std::vector<std::pair<std::string, std::string>> packTexts;
+  std::string startError;
+  // The last drive, replayed in the road: a dot where the car was every few steps, and a box for
+  // the car itself moving along them at the pace of the run.
+  Handle<GameObject> trailHolder;
+  Handle<GameObject> replayCar;
+  std::vector<Handle<GameObject>> dots;
+  Handle<Text> replayLabel;
+  MaterialPtr dotMaterial;
 
-  void Update() override { Refresh(); }
+  void Update() override {
+    ShowCatalogue();
+    Refresh();
+    Replay();
+    Frame();
+  }
   // The keys of a frame are the road editor's for that frame only.
   void LateUpdate() override { keys.clear(); }
+
+  /// Reads the catalogue files of the content folder; their documents go to the road editor.
+  void ReadCatalogueFiles() {
+    MechanismDocumentsRead read = ReadMechanismDocuments(folder);
+    if (!read.documents) {
+      startError = read.error;
+      return;
+    }
+    savedDocuments = *read.documents;
+    savedPiecesText = ReadContentFile(folder / "pieces.json").text;
+    savedAccessoriesText = ReadContentFile(folder / "accessories.json").text;
+    if (RoadEditor* e = editor.Get()) e->documents = std::make_shared<const MechanismDocuments>(savedDocuments);
+    const ContentFileRead goals = ReadContentFile(folder / "goals.json");
+    if (!goals.ok) {
+      startError = goals.error;
+      return;
+    }
+    goalsText = goals.text;
+    std::error_code problem;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "packs", problem))
+      if (entry.path().extension() == ".json") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+      const ContentFileRead text = ReadContentFile(file);
+      packTexts.emplace_back(file.filename().string(), text.ok ? text.text : std::string());
+    }
+  }
 
   /// The content form of the edited road, brought up to date from the road object.
   RoadContent& WrittenBack() {
@@ -237,22 +383,73 @@ class EditorSession final : public Component {
     return form;
   }
 
+  // The level files beside the catalogue as they stand: goals.json and the pack files, the
+  // edited pack as edited.
+  LevelTexts Beside() {
+    WrittenBack();
+    LevelTexts texts;
+    texts.goals = goalsText;
+    texts.packs = packTexts;
+    if (pack < static_cast<int>(texts.packs.size()))
+      texts.packs[static_cast<std::size_t>(pack)].second =
+          WriteContentJson(PackJson(content.packs[static_cast<std::size_t>(pack)], content));
+    return texts;
+  }
+
+  // Writes the catalogue files that an edit of a mechanism changed into `into`, once the whole
+  // content with them and the edited pack reads sound; the sentence why not, or empty.
+  std::string WriteCatalogue(const std::filesystem::path& into) {
+    const RoadEditor* e = editor.Get();
+    if (!e || !e->documents || *e->documents == savedDocuments) return {};
+    LevelTexts texts = Beside();
+    // Only the values edited change in the files' text; the rest keeps its own layout.
+    texts.pieces = CatalogueFileText(savedPiecesText, savedDocuments.pieces, e->documents->pieces);
+    texts.accessories = CatalogueFileText(savedAccessoriesText, savedDocuments.accessories, e->documents->accessories);
+    const GameContentRead check = ParseLevelContent(texts, content.programs, content.vehicles);
+    if (!check.content) return "not saved: " + check.error;
+    const std::pair<const char*, const std::string*> files[] = {{"pieces.json", &texts.pieces},
+                                                                {"accessories.json", &texts.accessories}};
+    const bool changed[] = {e->documents->pieces != savedDocuments.pieces,
+                            e->documents->accessories != savedDocuments.accessories};
+    for (int i = 0; i < 2; ++i) {
+      if (!changed[i]) continue;
+      const std::filesystem::path path = into / files[i].first;
+      const std::filesystem::path beside = path.string() + ".saving";
+      {
+        std::ofstream out(beside, std::ios::binary | std::ios::trunc);
+        out << *files[i].second;
+        out.flush();
+        if (!out) return beside.string() + ": cannot be written";
+      }
+      std::error_code problem;
+      std::filesystem::rename(beside, path, problem);
+      if (problem) return path.string() + ": cannot be replaced (" + problem.message() + ")";
+    }
+    return {};
+  }
+
   void Save() {
     RoadEditor* e = editor.Get();
     if (!e || !e->ready) return;
+    if (!startError.empty()) return Say("not saved: " + startError);
     WrittenBack();
-    const std::string problem = SavePack(folder, content, static_cast<std::size_t>(pack));
-    if (problem.empty()) {
-      e->MarkSaved();
-      Say("Saved into " + (folder / "packs").string());
-    } else {
-      Say(problem);
+    std::string problem = WriteCatalogue(folder);
+    if (problem.empty()) problem = SavePack(folder, content, static_cast<std::size_t>(pack));
+    if (!problem.empty()) return Say(problem);
+    if (e->documents && !(*e->documents == savedDocuments)) {
+      savedPiecesText = ReadContentFile(folder / "pieces.json").text;
+      savedAccessoriesText = ReadContentFile(folder / "accessories.json").text;
+      savedDocuments = *e->documents;
     }
+    packTexts[static_cast<std::size_t>(pack)].second =
+        WriteContentJson(PackJson(content.packs[static_cast<std::size_t>(pack)], content));
+    e->MarkSaved();
+    Say("Saved into " + folder.string());
   }
 
-  // The reference solution run on the road as edited: a copy of the content folder with the
-  // road saved into it, so nothing of the real folder is touched.
-  RunVerdict Run() {
+  // A program run on the road as edited: a copy of the content folder with the edits saved
+  // into it, so nothing of the real folder is touched.
+  RunVerdict Run(int vehicle, const std::string& programText) {
     RunVerdict verdict;
     const RoadEditor* e = editor.Get();
     if (!e || !e->ready) {
@@ -267,23 +464,123 @@ class EditorSession final : public Component {
     std::filesystem::copy(folder, scratch, std::filesystem::copy_options::recursive, problem);
     if (problem) {
       verdict.error = "cannot copy the content to " + scratch.string() + " (" + problem.message() + ")";
+    } else if (std::string written = WriteCatalogue(scratch); !written.empty()) {
+      verdict.error = written;
     } else if (std::string saved = SavePack(scratch, content, static_cast<std::size_t>(pack)); !saved.empty()) {
       verdict.error = saved;
     } else {
-      verdict = RunInSimulator(scratch, pack, road, e->reference);
+      verdict = RunInSimulator(scratch, pack, road, vehicle, programText);
     }
     std::filesystem::remove_all(scratch, problem);
     return verdict;
   }
 
+  // --- Replay of the last drive -------------------------------------------------------------
+
+  /// Replays `verdict`'s path from now on.
+  void StartReplay(const RunVerdict& verdict) {
+    const RoadEditor* e = editor.Get();
+    trail = verdict.path;
+    trailTotal = verdict.time;
+    trailRevision = e ? e->Revision() : -1;
+    trailStart = Time::GameTime();
+    GameObject* holder = trailHolder.Get();
+    if (!holder) return;
+    // Dots are made as the longest path so far needs them, and kept for the next drive.
+    while (dots.size() < trail.size()) {
+      GameObject* dot = GameObject::Create("RunTrailDot", &holder->transform());
+      PrimitiveContent p;
+      p.shape = "cylinder";
+      p.size = {0.7f, 0.15f, 0.7f};
+      p.sides = 8;
+      dot->AddComponent<MeshFilter>(std::make_shared<const Mesh>(PrimitiveMesh(p)));
+      if (dotMaterial) dot->AddComponent<MeshRenderer>(std::vector<MaterialPtr>{dotMaterial});
+      dot->SetActive(false);
+      dots.push_back(dot);
+    }
+    for (std::size_t i = 0; i < trail.size(); ++i)
+      if (GameObject* dot = dots[i].Get()) dot->transform().SetPosition(trail[i].position + glm::vec3(0, 0.3f, 0));
+  }
+
+  /// The replay's run time now; negative when nothing is replayed.
+  float ReplayTime() const { return trail.empty() ? -1.0f : Time::GameTime() - trailStart; }
+
+  void Replay() {
+    const RoadEditor* e = editor.Get();
+    // A path holds for the road it was driven on: an edit takes it away.
+    if (!trail.empty() && (!e || e->Revision() != trailRevision)) trail.clear();
+    const float t = ReplayTime();
+    int current = -1;
+    for (std::size_t i = 0; i < dots.size(); ++i) {
+      const bool passed = i < trail.size() && trail[i].time <= t;
+      if (passed) current = static_cast<int>(i);
+      SetShown(dots[i], passed);
+    }
+    SetShown(replayCar, current >= 0);
+    if (GameObject* car = replayCar.Get(); car && current >= 0)
+      car->transform().SetPositionAndRotation(trail[static_cast<std::size_t>(current)].position,
+                                              trail[static_cast<std::size_t>(current)].rotation);
+    if (trail.empty()) return SetText(replayLabel, "");
+    const float end = trail.back().time;
+    SetText(replayLabel, t < end ? "Replay " + Fixed(t, 2) + "s of " + trailTotal : "Replayed: " + trailTotal);
+  }
+
+  // The part of the road the replay shows now: the car, where it was a second ago and where it
+  // goes in the next one and a half;
+  // empty once the replay has ended a moment ago, when the view goes back to the cursor.
+  Bounds ReplayBox() const {
+    Bounds box;
+    const float t = ReplayTime();
+    if (trail.empty() || t > trail.back().time + 1.0f) return box;
+    for (const PathPoint& p : trail)
+      if (p.time >= t - 1.0f && p.time <= t + 1.5f) box.Encapsulate(Bounds::FromCenterSize(p.position, {10, 3, 10}));
+    if (box.empty) box = Bounds::FromCenterSize(trail.back().position, {10, 3, 10});
+    return box;
+  }
+
+  static std::string Awards(const RunVerdict& v) {
+    const int earned = v.awards[0] + v.awards[1] + v.awards[2];
+    return std::to_string(earned) + " of 3 awards";
+  }
+
   void TestDrive() {
-    const RunVerdict v = Run();
+    const RoadEditor* e = editor.Get();
+    if (!e) return;
+    const RunVerdict v = Run(e->reference.vehicleIndex, e->reference.program);
     if (!v.error.empty()) return Say("Test drive: " + v.error);
     Say("Test drive: " + v.outcome + (v.failure.empty() ? "" : " (" + v.failure + ")") + " in " + v.time);
+    StartReplay(v);
+  }
+
+  /// The typed program, driven on the road as edited with the reference solution's vehicle.
+  void DriveTyped() {
+    const RoadEditor* e = editor.Get();
+    const TextInput* field = typed.Get();
+    if (!e || !field) return;
+    const TypedProgram read = ReadTypedProgram(field->Value(), content.programs);
+    if (!read.error.empty()) return Say("Typed program: " + read.error);
+    const RunVerdict v = Run(e->reference.vehicleIndex, read.text);
+    if (!v.error.empty()) return Say("Typed program: " + v.error);
+    Say("Typed program: " + v.outcome + (v.failure.empty() ? "" : " (" + v.failure + ")") + " in " + v.time + ", " +
+        std::to_string(v.commands) + (v.commands == 1 ? " command, " : " commands, ") + Awards(v));
+    StartReplay(v);
+  }
+
+  /// The typed program becomes the road's reference solution (one undoable edit).
+  void TypedAsReference() {
+    RoadEditor* e = editor.Get();
+    const TextInput* field = typed.Get();
+    if (!e || !field) return;
+    const TypedProgram read = ReadTypedProgram(field->Value(), content.programs);
+    if (!read.error.empty()) return Say("Typed program: " + read.error);
+    e->EditFields([&](Road&, ReferenceSolutionContent& ref) { ref.program = read.text; });
+    Say("The typed program is the reference solution now (" + std::to_string(read.commands) + " commands)");
   }
 
   void Check() {
-    const RunVerdict v = Run();
+    const RoadEditor* e = editor.Get();
+    if (!e) return;
+    const RunVerdict v = Run(e->reference.vehicleIndex, e->reference.program);
     if (!v.error.empty()) return Say("Check: " + v.error);
     const int earned = v.awards[0] + v.awards[1] + v.awards[2];
     std::string line = earned == 3 ? "Check passed: the reference solution earns all three awards"
@@ -292,9 +589,190 @@ class EditorSession final : public Component {
     Say(line);
   }
 
+  /// A text field of the editor has the keyboard.
+  bool Typing() const {
+    if (const TextInput* f = typed.Get(); f && f->Focused()) return true;
+    for (const FieldRowWidgets& row : rows)
+      if (const TextInput* f = row.value.Get(); f && f->Focused()) return true;
+    return false;
+  }
+
   void Say(const std::string& line) {
     if (Text* t = status.Get()) t->text = line;
     Log::Info("Road editor: " + line);
+  }
+
+  // --- Mechanisms -------------------------------------------------------------------------
+
+  // The catalogue shown follows the editor's documents (an edit, an undo, a redo).
+  void ShowCatalogue() {
+    const RoadEditor* e = editor.Get();
+    if (!e || !e->documents || e->documents == shownDocuments) return;
+    const GameContentRead read = ReadCatalogue(*e->documents, goalsText, content);
+    shownDocuments = e->documents;
+    if (!read.content) return Say(read.error);
+    content.pieces = read.content->pieces;
+    content.accessories = read.content->accessories;
+  }
+
+  /// The mechanisms of the piece at the cursor, then those of its accessory.
+  std::vector<PlacedMechanism> AtCursor() const {
+    std::vector<PlacedMechanism> out;
+    const RoadEditor* e = editor.Get();
+    const Road* r = e ? e->road.Get() : nullptr;
+    if (!r || !e->ready) return out;
+    const auto index = static_cast<std::size_t>(e->currentEditIndex);
+    if (index < r->pieces.size()) out = MechanismsOf(content, false, r->pieces[index]);
+    if (index < r->accessories.size() && r->accessories[index] >= 0) {
+      const std::vector<PlacedMechanism> more = MechanismsOf(content, true, r->accessories[index]);
+      out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+  }
+
+  void StepMechanism(int dir) {
+    const int count = static_cast<int>(AtCursor().size());
+    if (count > 0) mechanism = ((mechanism + dir) % count + count) % count;
+  }
+
+  /// Sets field `row` of the selected mechanism to `value`; the loader judges it.
+  void EditMechanismField(int row, const std::string& value) {
+    RoadEditor* e = editor.Get();
+    const std::vector<PlacedMechanism> list = AtCursor();
+    if (!e || !e->documents || mechanism >= static_cast<int>(list.size())) return;
+    const PlacedMechanism& m = list[static_cast<std::size_t>(mechanism)];
+    const std::vector<MechanismField>& fields = MechanismFields(m.mechanism.kind);
+    if (row < 0 || row >= static_cast<int>(fields.size())) return;
+    const MechanismField& field = fields[static_cast<std::size_t>(row)];
+    if (!startError.empty()) return Say("Refused: " + startError);
+    // Enter sets the value and lets go of the keyboard, so the row follows undo and redo again.
+    if (TextInput* input = rows[static_cast<std::size_t>(row)].value.Get()) input->Blur();
+    if (value == FieldValue(m.mechanism, field)) return;
+    MechanismEdit edit = SetMechanismField(*e->documents, m.place, field, value, Beside(), content);
+    if (!edit.documents) {
+      // The field shows the value that still holds.
+      if (TextInput* input = rows[static_cast<std::size_t>(row)].value.Get()) input->SetValue(FieldValue(m.mechanism, field));
+      return Say("Refused: " + edit.error);
+    }
+    e->EditDocuments(std::move(*edit.documents));
+    ShowCatalogue();
+    Say(field.Caption() + " of " + m.partName + " (" + m.mechanism.kind + ") is " + value);
+  }
+
+  void StepMechanismField(int row, int dir) {
+    const std::vector<PlacedMechanism> list = AtCursor();
+    if (mechanism >= static_cast<int>(list.size())) return;
+    const PlacedMechanism& m = list[static_cast<std::size_t>(mechanism)];
+    const std::vector<MechanismField>& fields = MechanismFields(m.mechanism.kind);
+    if (row < 0 || row >= static_cast<int>(fields.size())) return;
+    EditMechanismField(row, SteppedValue(content, m.place, m.mechanism, fields[static_cast<std::size_t>(row)], dir));
+  }
+
+  // How many roads of every pack use the catalogue entry (the edited road as it stands).
+  int RoadsUsing(bool accessory, int owner) const {
+    int count = 0;
+    const RoadEditor* e = editor.Get();
+    const Road* r = e ? e->road.Get() : nullptr;
+    for (std::size_t p = 0; p < content.packs.size(); ++p)
+      for (std::size_t i = 0; i < content.packs[p].roads.size(); ++i) {
+        const bool edited = static_cast<int>(p) == pack && static_cast<int>(i) == road;
+        const std::vector<int>& list = edited && r ? (accessory ? r->accessories : r->pieces)
+                                                   : (accessory ? content.packs[p].roads[i].accessories
+                                                                : content.packs[p].roads[i].pieces);
+        count += std::find(list.begin(), list.end(), owner) != list.end();
+      }
+    return count;
+  }
+
+  void RefreshMechanisms() {
+    const RoadEditor* e = editor.Get();
+    const std::vector<PlacedMechanism> list = AtCursor();
+    const int cursorNow = e ? e->currentEditIndex : -1;
+    if (cursorNow != mechanismCursor) {
+      mechanismCursor = cursorNow;
+      mechanism = 0;
+    }
+    mechanism = std::clamp(mechanism, 0, std::max(0, static_cast<int>(list.size()) - 1));
+    const PlacedMechanism* m = list.empty() ? nullptr : &list[static_cast<std::size_t>(mechanism)];
+    SetText(mechanismTitle, m ? std::to_string(mechanism + 1) + "/" + std::to_string(list.size()) + "  " + m->partName
+                              : "No mechanism on this piece");
+    std::string owner;
+    if (m) {
+      const std::string name = m->place.accessory
+                                   ? NameIn(content.accessories, m->place.owner, "?")
+                                   : NameIn(content.pieces, m->place.owner, "?");
+      const int used = RoadsUsing(m->place.accessory, m->place.owner);
+      owner = m->mechanism.kind + std::string(m->place.accessory ? " of accessory \"" : " of piece \"") + name + "\", on " +
+              std::to_string(used) + (used == 1 ? " road" : " roads");
+    }
+    SetText(mechanismOwner, owner);
+    if (Button* b = previousMechanism.Get()) b->interactable = list.size() > 1;
+    if (Button* b = nextMechanism.Get()) b->interactable = list.size() > 1;
+    const std::vector<MechanismField>* fields = m ? &MechanismFields(m->mechanism.kind) : nullptr;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const FieldRowWidgets& row = rows[i];
+      const bool shown = fields && i < fields->size();
+      SetShown(row.row, shown);
+      if (!shown) continue;
+      const MechanismField& f = (*fields)[i];
+      SetText(row.caption, f.Caption());
+      std::string range = f.Range();
+      if (f.kind == MechanismFieldKind::Boolean) range = "true or false";
+      if (f.kind == MechanismFieldKind::Choice)
+        range = "one of " + std::to_string(FieldChoices(content, m->place, f).size());
+      if (f.kind == MechanismFieldKind::Text) range = "text (Enter sets it)";
+      SetText(row.range, range);
+      if (TextInput* input = row.value.Get()) {
+        input->interactable = f.kind == MechanismFieldKind::Number || f.kind == MechanismFieldKind::Integer ||
+                              f.kind == MechanismFieldKind::Text;
+        // A value being typed is left alone until it is set.
+        const std::string value = FieldValue(m->mechanism, f);
+        if (!input->Focused() && input->Value() != value) input->SetValue(value);
+      }
+      const bool arrows = f.kind != MechanismFieldKind::Text;
+      if (Button* b = row.down.Get()) b->interactable = arrows;
+      if (Button* b = row.up.Get()) b->interactable = arrows;
+    }
+  }
+
+  // --- Camera --------------------------------------------------------------------------------
+
+  /// The part of the viewport the panels leave free.
+  ViewportRect FreePart() const {
+    glm::vec2 size{kCanvasWidth, kCanvasHeight};
+    if (const RectTransform* c = canvas.Get(); c && c->sizeDelta.x > 0 && c->sizeDelta.y > 0) size = c->sizeDelta;
+    return {kFreeLeft / size.x, kFreeBottom / size.y, (size.x - kFreeRight) / size.x, (size.y - kFreeTop) / size.y};
+  }
+
+  /// Keeps the cursor's piece and its neighbours framed in the free part of the screen: the
+  /// camera follows the cursor at the offset that frames them from the fixed view angle.
+  void Frame() {
+    RoadEditor* e = editor.Get();
+    const TrackBuilder* b = builder.Get();
+    CamFollow* follow = e ? e->camScript.Get() : nullptr;
+    GameObject* camObject = follow ? follow->camTransform.Get() : nullptr;
+    Camera* cam = follow ? follow->thisCam.Get() : nullptr;
+    const Road* r = e ? e->road.Get() : nullptr;
+    GameObject* cursor = e ? e->cursor.Get() : nullptr;
+    if (!e || !e->ready || !b || !camObject || !cam || !r || !cursor) return;
+    Bounds box = ReplayBox();
+    if (box.empty) {
+      box = CursorNeighbourhood(*b, *r, e->currentEditIndex);
+      if (box.empty) return;
+      for (const MeshRenderer* marker : cursor->GetComponentsInChildren<MeshRenderer>()) box.Encapsulate(marker->WorldBounds());
+    }
+    const glm::quat view = ViewRotation();
+    camObject->transform().SetRotation(view);
+    follow->setRot = view;
+    const glm::vec3 at = FramingPosition(box, view, cam->fieldOfView, cam->Aspect(), FreePart(), cam->nearClipPlane + 1.0f);
+    follow->offset = at - cursor->transform().Position();
+  }
+
+  /// The editor looks down at the level screen's angle, from its side.
+  glm::quat ViewRotation() const {
+    const float pitch = std::clamp(content.track.camera.pitch, 35.0f, 75.0f);
+    return glm::angleAxis(glm::radians(content.track.camera.yaw), glm::vec3(0, 1, 0)) *
+           glm::angleAxis(glm::radians(pitch), glm::vec3(1, 0, 0));
   }
 
   void Refresh() {
@@ -325,20 +803,32 @@ class EditorSession final : public Component {
       const int last = static_cast<int>(b->trackPieces.size()) - 1;
       const int kind = r->pieces[static_cast<std::size_t>(e->currentEditIndex)];
       std::string line;
-      for (int d = -2; d <= 2; ++d) {
+      for (int d = -1; d <= 1; ++d) {
         const std::string name = NameIn(content.pieces, Ring(kind, d, 0, last), "?");
         line += d == 0 ? "[" + name + "]" : name;
-        if (d < 2) line += "   ";
+        if (d < 1) line += "   ";
       }
       t->text = line;
     }
     if (r && e)
       for (std::size_t i = 0; i < values.size() && i < shows.size(); ++i)
         if (Text* t = values[i].Get()) t->text = shows[i](*r, e->reference);
-    if (Text* t = program.Get(); t && e) t->text = "Program: " + (e->reference.program.empty() ? "(none)" : e->reference.program);
+    if (Text* t = program.Get(); t && e)
+      t->text = Lines("Reference: " + (e->reference.program.empty() ? "(none)" : CommandListOf(e->reference.program, content.programs)),
+                      kReferenceLine, 2);
     if (Button* u = undoButton.Get(); u && e) u->interactable = e->CanUndo();
     if (Button* u = redoButton.Get(); u && e) u->interactable = e->CanRedo();
+    RefreshMechanisms();
   }
+
+ private:
+  std::vector<PathPoint> trail;
+  std::string trailTotal;
+  float trailStart = 0.0f;
+  int trailRevision = -1;
+  std::shared_ptr<const MechanismDocuments> shownDocuments;
+  int mechanism = 0;
+  int mechanismCursor = -1;
 };
 
 void EditorScreen::Build(MainSceneBuild& b) {
@@ -510,6 +1000,76 @@ void EditorScreen::Build(MainSceneBuild& b) {
              "Return/Right Shift: piece   Up/Down: kind   Left/Right: extra   X: delete", 11, kMuted);
   GameObject* statusBox = b.ui.Box("EditorStatusBox", p, {420, 10}, {850, 34}, kPanel, 6);
   s->status = b.ui.Label("EditorStatus", &statusBox->transform(), {10, 0}, {830, 34}, "", 14, kWhite);
+
+  // A text field of the editor's panels.
+  auto field = [&](const std::string& name, Transform* parent, glm::vec2 at, glm::vec2 size, int fontSize) {
+    GameObject* box = b.ui.Box(name, parent, at, size, kPanelLight, 4);
+    TextInput* input = box->AddComponent<TextInput>();
+    input->fontSize = fontSize;
+    input->color = kWhite;
+    return input;
+  };
+
+  // The typed program, driven on the road as edited beside the reference solution.
+  GameObject* typedBox = b.ui.Box("TypedProgramPanel", p, {10, 10}, {400, 150}, kPanel, 10);
+  Transform* t = &typedBox->transform();
+  b.ui.Label("TypedProgramCaption", t, {12, 116}, {376, 26}, "Typed program", 14, kGold);
+  TextInput* typed = field("typedProgram", t, {12, 72}, {376, 36}, 14);
+  typed->maxLength = 400;
+  typed->placeholder = "Forward 2, Left 66% 0.5, Brake 1";
+  typed->onSubmit.AddBoundListener(s, [](EditorSession& es, std::string) { es.DriveTyped(); });
+  s->typed = typed;
+  Button* driveTyped = b.ui.Action("typedDriveButton", t, {12, 20}, {184, 36}, "Drive typed", kGo, 15);
+  driveTyped->onClick.AddBoundListener(s, [](EditorSession& es) { es.DriveTyped(); });
+  Button* typedReference = b.ui.Action("typedReferenceButton", t, {204, 20}, {184, 36}, "Make reference", kButton, 15);
+  typedReference->onClick.AddBoundListener(s, [](EditorSession& es) { es.TypedAsReference(); });
+
+  // The mechanisms of the piece at the cursor and of its accessory, one at a time, each field
+  // with its bounds, a value that can be typed, and arrows that step it.
+  // Held to the lower right, level with the road panel on the left at any window shape.
+  Transform* right = b.Pinned(p, {1.0f, 0.0f});
+  GameObject* mechanismBox = b.ui.Box("MechanismPanel", right, {kCanvasWidth - kFreeRight + 10, 54}, {310, 616}, kPanel, 10);
+  Transform* m = &mechanismBox->transform();
+  b.ui.Label("MechanismCaption", m, {12, 580}, {286, 28}, "Mechanisms", 16, kGold);
+  Button* previous = b.ui.Action("previousMechanismButton", m, {12, 546}, {32, 28}, "<", kButton, 15);
+  previous->onClick.AddBoundListener(s, [](EditorSession& es) { es.StepMechanism(-1); });
+  s->previousMechanism = previous;
+  s->mechanismTitle = b.ui.Label("MechanismTitle", m, {50, 546}, {210, 28}, "", 13, kWhite);
+  Button* next = b.ui.Action("nextMechanismButton", m, {266, 546}, {32, 28}, ">", kButton, 15);
+  next->onClick.AddBoundListener(s, [](EditorSession& es) { es.StepMechanism(1); });
+  s->nextMechanism = next;
+  s->mechanismOwner = b.ui.Label("MechanismOwner", m, {12, 518}, {286, 24}, "", 11, kMuted);
+  for (int i = 0; i < kFieldRows; ++i) {
+    const std::string name = "mechanismField" + std::to_string(i);
+    GameObject* row = b.ui.Panel(name, m, {8, 456.0f - 60.0f * static_cast<float>(i)}, {294, 56});
+    Transform* at = &row->transform();
+    FieldRowWidgets widgets;
+    widgets.row = row;
+    widgets.caption = b.ui.Label(name + "Caption", at, {4, 30}, {150, 24}, "", 13, kWhite);
+    widgets.range = b.ui.Label(name + "Range", at, {150, 30}, {140, 24}, "", 11, kMuted, {1.0f, 0.5f});
+    TextInput* value = field(name + "Value", at, {4, 0}, {206, 28}, 13);
+    value->maxLength = 64;
+    value->onSubmit.AddBoundListener(s, [i](EditorSession& es, std::string typedValue) { es.EditMechanismField(i, typedValue); });
+    widgets.value = value;
+    Button* down = b.ui.Action(name + "DownButton", at, {216, 0}, {34, 28}, "-", kButton, 15);
+    down->onClick.AddBoundListener(s, [i](EditorSession& es) { es.StepMechanismField(i, -1); });
+    widgets.down = down;
+    Button* up = b.ui.Action(name + "UpButton", at, {256, 0}, {34, 28}, "+", kButton, 15);
+    up->onClick.AddBoundListener(s, [i](EditorSession& es) { es.StepMechanismField(i, 1); });
+    widgets.up = up;
+    s->rows.push_back(widgets);
+  }
+  b.ui.Label("MechanismHint", m, {12, 8}, {286, 24}, "Enter sets a typed value; - and + step it", 10, kMuted);
+  s->canvas = panel->GetComponent<RectTransform>();
+  s->ReadCatalogueFiles();
+
+  // The replay of the last drive: its dots, its car, and a line saying where it is.
+  GameObject* trail = GameObject::Create("RunTrail");
+  s->trailHolder = trail;
+  if (const auto line = b.screen.level.materials.find("line"); line != b.screen.level.materials.end())
+    s->dotMaterial = line->second;
+  s->replayCar = marker("ReplayCar", "box", {1.8f, 1.2f, 4.0f}, {0, 0.6f, 0}, "goalzone");
+  s->replayLabel = b.ui.Label("ReplayTime", t, {180, 116}, {208, 26}, "", 12, kGold, {1.0f, 0.5f});
 }
 
 EditorSession* EditorScreen::Session() const { return session.Get(); }
@@ -522,8 +1082,6 @@ void EditorScreen::Show() {
   if (!editor || editor->gameObject().ActiveSelf()) return;
   // The framing camera would take the view back from the cursor's follower.
   if (CamMoveToFit* fit = framing.Get()) fit->SetEnabled(false);
-  // Back and up from the run's close follow, so the pieces around the cursor are in view.
-  if (CamFollow* cam = editor->camScript.Get()) cam->offset *= 3.0f;
   editor->gameObject().SetActive(true);
 }
 
@@ -542,6 +1100,8 @@ bool EditorKeyDown(const std::string& sdlName, bool ctrl) {
     if (sdlName == "S") s->Save();
     return true;
   }
+  // Keys typed into a field are the field's.
+  if (s->Typing()) return true;
   s->keys.insert(sdlName);
   return true;
 }

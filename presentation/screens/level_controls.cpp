@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <tuple>
+
+#include "presentation/screens/main_scene_build.h"
 #include "presentation/screens/ui.h"
 #include "presentation/screens/widgets.h"
 #include "levels/progress_keys.h"
@@ -14,7 +17,9 @@
 #include "platform/render/camera.h"
 #include "platform/util/number_text.h"
 #include "platform/widgets/rect_transform.h"
+#include "platform/widgets/button.h"
 #include "platform/widgets/scroll_view.h"
+#include "platform/widgets/slider.h"
 #include "platform/widgets/text.h"
 #include "platform/widgets/ui_image.h"
 #include "platform/widgets/vertical_layout.h"
@@ -26,6 +31,10 @@
 #include "runs/car_code.h"
 #include "runs/game_tracker.h"
 #include "runs/level_pack_lock.h"
+#include "runs/run_controls.h"
+#include "services/ads.h"
+#include "services/sharing_system.h"
+#include "simulation/scene_creator.h"
 #include "simulation/vehicle_controller.h"
 
 namespace voltrix::screens {
@@ -35,6 +44,13 @@ namespace {
 // Seconds of real time the editing panels take to slide back in after a run stops (their slide
 // time, with a frame to spare).
 constexpr float kMenuSlideWait = 0.4f;
+
+// A button of the result screen by its name.
+Button* ResultButton(const GameTracker& tracker, const std::string& name) {
+  const MenuSlide* slide = tracker.menuSlide.Get();
+  const Transform* found = slide ? slide->gameObject().transform().Find(name) : nullptr;
+  return found ? found->gameObject().GetComponent<Button>() : nullptr;
+}
 
 }  // namespace
 
@@ -262,13 +278,17 @@ void LevelMenu::NextRoadOrPacks() {
   const LevelPack* pack = nullptr;
   if (builder && builder->selectedPack >= 0 && builder->selectedPack < static_cast<int>(builder->levelPacks.size()))
     pack = builder->levelPacks[static_cast<std::size_t>(builder->selectedPack)].Get();
-  if (pack && builder->selectedRoad >= static_cast<int>(pack->levels.size()) - 1) {
-    LeaveRoad();
-    HideDisplayModel();
-    OpenPacks();
+  GoOn(pack && builder->selectedRoad >= static_cast<int>(pack->levels.size()) - 1);
+}
+
+void LevelMenu::GoOn(bool packSelection) {
+  if (!packSelection) {
+    StepRoad(1);
     return;
   }
-  StepRoad(1);
+  LeaveRoad();
+  HideDisplayModel();
+  OpenPacks();
 }
 
 void LevelMenu::ChoosePack(int pack) {
@@ -330,58 +350,78 @@ void LevelMenu::VisitFields(FieldVisitor& v) {
   Field(v, "selectedOutline", selectedOutline);
 }
 
-// --- RunControls -----------------------------------------------------------------------------
+// --- The run's controls ---------------------------------------------------------------------
 
-void RunControls::ChangeSpeed() {
-  GameTracker* watch = tracker.Get();
-  if (!watch) return;
-  const float next = watch->lastSetTime >= 4.0f ? 1.0f : watch->lastSetTime * 2.0f;
-  watch->lastSetTime = next;
-  const CarCode* code = runner.Get();
-  // The speed applies at once only to a run that plays; the start-up sets it when the car lands.
-  if (code && code->playProgram && code->Enabled()) Time::SetTimeScale(next);
-}
+void ComposeRunControls(MainSceneBuild& b, Transform& running) {
+  // On the canvas, which stays shown when the run's controls go at the end of a run.
+  RunControls* run = b.root->gameObject().AddComponent<RunControls>();
+  b.controls = run;
+  run->tracker = b.screen.tracker;
+  run->carCode = b.code;
+  run->trackBuilder = b.screen.level.builder;
+  run->sceneCreator = b.screen.creator;
+  b.screen.tracker->runControls = run;
+  Transform* corner = b.Pinned(&running, {1, 0});
 
-void RunControls::LeaveResult() {
-  GameTracker* watch = tracker.Get();
-  CarCode* code = runner.Get();
-  if (!watch || !code) return;
-  SetShown(watch->newTime, false);
-  SetShown(watch->newCommands, false);
-  code->SetEnabled(true);
-  if (MenuSlide* result = watch->menuSlide.Get()) result->SlideMenu(false);
-  if (MenuSlide* unlock = watch->unlockDisplay.Get(); unlock && unlock->gameObject().ActiveSelf())
-    unlock->SlideMenu(false);
-}
-
-void RunControls::Retry() {
-  CarCode* code = runner.Get();
-  if (!code) return;
-  LeaveResult();
-  code->StopProgram();
-  code->LoadSolutions();
-}
-
-void RunControls::Next() {
-  if (LevelMenu* menus = menu.Get()) menus->NextRoadOrPacks();
-}
-
-void RunControls::Menu() {
-  if (LevelMenu* menus = menu.Get()) menus->OpenRoads();
-}
-
-void RunControls::Update() {
-  if (Text* speed = speedLabel.Get()) {
-    const GameTracker* watch = tracker.Get();
-    speed->text = "Speed x" + FormatGeneral(watch ? watch->lastSetTime : 1.0f);
+  // The speed: the slider carries the time scale × 10, so it moves in tenths; the steps beside
+  // it move by a whole speed, for a quick and exact choice.
+  GameObject* speed = b.ui.Box("SpeedPanel", corner, {948, 104}, {320, 70}, kPanel, 10);
+  Transform* p = &speed->transform();
+  run->timeScaleLabel = b.ui.Label("TimeScaleText", p, {12, 42}, {296, 24}, RunControls::SpeedText(1.0f), 17, kWhite);
+  GameObject* sliderObject = b.ui.Panel("TimeScaleSlider", p, {58, 10}, {204, 28});
+  Slider* slider = sliderObject->AddComponent<Slider>();
+  slider->SetWholeNumbers(true);
+  slider->SetRange(RunControls::kSliderMin, RunControls::kSliderMax);
+  slider->SetValueWithoutNotify(10.0f);
+  slider->onValueChanged.AddBoundListener(run, [](RunControls& c, float) {
+    if (Slider* moved = c.timeSlider.Get()) c.ChangeTimeScale(*moved);
+  });
+  run->timeSlider = slider;
+  for (const auto& [name, caption, at, change] :
+       {std::tuple{"SpeedDown", "-", glm::vec2(8, 6), -10.0f}, std::tuple{"SpeedUp", "+", glm::vec2(272, 6), 10.0f}}) {
+    Button* step = b.ui.Action(name, p, at, {40, 34}, caption, kButton, 22);
+    step->onClick.AddBoundListener(run, [change](RunControls& c) {
+      if (Slider* s = c.timeSlider.Get()) s->SetValue(s->Value() + change);
+    });
   }
+
+  // Pause and single steps; automatic fast-forward with its tick.
+  Button* pause = b.ui.Action("PauseButton", corner, {948, 182}, {156, 44}, "", kButton);
+  run->pauseLabel = b.ui.Label("PauseCaption", &pause->transform(), {0, 0}, {156, 44}, "Pause", 17, kWhite, {0.5f, 0.5f});
+  pause->onClick.AddListener(run, &RunControls::TogglePause);
+  Button* step = b.ui.Action("StepButton", corner, {1112, 182}, {156, 44}, "Step", kButton, 17);
+  step->onClick.AddListener(run, &RunControls::StepOnce);
+  step->interactable = false;
+  run->stepButton = step;
+  Button* fast = b.ui.Action("FastForwardButton", corner, {1112, 234}, {156, 44}, "Auto fast", kButton, 17);
+  UiImage* tick = b.ui.Symbol("FastForwardCheck", &fast->transform(), {122, 8}, 28, "icon_star", kGold);
+  run->ffCheck = &tick->gameObject();
+  tick->gameObject().SetActive(false);
+  fast->onClick.AddListener(run, &RunControls::ToggleFF);
 }
 
-void RunControls::VisitFields(FieldVisitor& v) {
-  Field(v, "runner", runner);
-  Field(v, "tracker", tracker);
-  Field(v, "menu", menu);
-  Field(v, "speedLabel", speedLabel);
+void ConnectRunControls(MainSceneBuild& b) {
+  RunControls* run = b.controls;
+  GameTracker* tracker = b.screen.tracker;
+  if (!run || !tracker) return;
+  run->levelSelect = b.screen.select;
+  run->menuSlide = tracker->menuSlide;
+  run->unlockDisplay = tracker->unlockDisplay;
+  run->newTime = tracker->newTime;
+  run->newCommands = tracker->newCommands;
+  run->ads = b.ads;
+  run->sharing = b.sharing;
+  // The menus take the player on from a finished road: the next road, or the pack selection.
+  if (LevelMenu* menus = b.menu) {
+    run->nextRoad.AddListener(menus, &LevelMenu::GoOn);
+    if (Button* roads = ResultButton(*tracker, "ResultRoadsButton")) roads->onClick.AddListener(menus, &LevelMenu::OpenRoads);
+  }
+  if (Button* retry = ResultButton(*tracker, "tryAgainButton")) retry->onClick.AddListener(run, &RunControls::RetryLevel);
+  if (Button* next = ResultButton(*tracker, "nextButton")) next->onClick.AddListener(run, &RunControls::PlayNextLevel);
+  if (MenuSlide* slide = tracker->menuSlide.Get()) {
+    Button* share = b.ui.Action("ShareButton", &slide->gameObject().transform(), {400, 356}, {84, 34}, "Share", kButton, 15);
+    share->onClick.AddListener(run, &RunControls::ShareScore);
+  }
 }
 
 }  // namespace voltrix::screens

@@ -1,8 +1,8 @@
 #pragma once
 // The level screen's own controls beside the runner's and the tracker's: keeping the editing
 // panels consistent with the runner, fitting the program list to its lines, the menus between
-// roads (pack choice and level selection), and the run and result screens' speed, retry and
-// next controls.
+// roads (pack choice and level selection), and the composition of the run and result
+// screens' controls (speed, fast-forward, pause and single steps, retry, next, share).
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -25,6 +25,7 @@ class MenuSlide;
 class SelectVehicle;
 class Text;
 class TrackBuilder;
+class Transform;
 class VehicleController2;
 
 namespace screens {
@@ -118,6 +119,8 @@ class LevelMenu final : public Component {
   /// The result screen's Next: the pack's next road, or after the pack's last road the pack
   /// selection (never round to the pack's first road).
   void NextRoadOrPacks();
+  /// On from a finished road: to the pack selection, or else to the pack's next road.
+  void GoOn(bool packSelection);
   /// The next (+1) or previous (-1) pack the player may enter, round the ring, at its first
   /// road.
   void StepPack(int direction);
@@ -157,30 +160,16 @@ class LevelMenu final : public Component {
   void SyncSolutionsMenu();
 };
 
-/// The run and result screen's controls: the speed control, retrying the road, and going on
-/// to the next road.
-class RunControls final : public Component {
- public:
-  VOLTRIX_COMPONENT(RunControls)
-  Handle<CarCode> runner;
-  Handle<GameTracker> tracker;
-  Handle<LevelMenu> menu;
-  Handle<Text> speedLabel;
+struct MainSceneBuild;
 
-  /// Cycles the time scale through 1, 2 and 4 (taking effect now and for the next runs).
-  void ChangeSpeed();
-  /// Back to editing the same road with the same program.
-  void Retry();
-  /// On to the next road of the pack with an empty program, through the level selection.
-  void Next();
-  /// From the result screen to the level selection.
-  void Menu();
-  void Update() override;
-  void VisitFields(FieldVisitor& v) override;
-
- private:
-  void LeaveResult();
-};
+/// Composes the run's controls on the run overlay `running`: the speed slider in tenths with
+/// its caption and steps of a whole speed, automatic fast-forward, pause and single steps. The
+/// component (`voltrix::RunControls`) sits on the canvas, which stays when the overlay goes at
+/// the end of a run.
+void ComposeRunControls(MainSceneBuild& build, Transform& running);
+/// Wires the run controls to what is composed after them: the result screen's retry, roads,
+/// next and share, the menus that take the player on, the adverts and sharing.
+void ConnectRunControls(MainSceneBuild& build);
 
 }  // namespace screens
 }  // namespace voltrix

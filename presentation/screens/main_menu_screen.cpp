@@ -1,5 +1,6 @@
 #include "presentation/screens/main_menu_screen.h"
 
+#include "online/online_services.h"
 #include "platform/core/transform.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/text.h"
@@ -78,6 +79,15 @@ void MainMenuScreen::Build(MainSceneBuild& b) {
 
   Button* versus = b.ui.Action("MultiplayerButton", p, at(2), kButtonSize, "Multiplayer", kButton, 20);
   opens(*versus, "versus");
+  // With online play off the entry says so at once, rather than letting a race wait out a time-out.
+  GameObject* offline = b.ui.Box("MultiplayerOff", &versus->transform(), {0, 0}, kButtonSize,
+                                 {0.05f, 0.06f, 0.09f, 1.0f}, 6);
+  b.ui.Label("MultiplayerOffName", &offline->transform(), {16, 24}, {288, 30}, "Multiplayer", 17, kMuted);
+  b.ui.Label("MultiplayerOffText", &offline->transform(), {16, 4}, {288, 22}, OnlineServices::kOffNotice, 14,
+             kWhite);
+  offline->SetActive(false);
+  multiplayer = versus;
+  multiplayerOff = offline;
 
   Button* vehicles = b.ui.Action("VehiclesButton", p, at(3), kButtonSize, "Vehicles", kButton, 20);
   opens(*vehicles, "vehicles");
@@ -99,7 +109,15 @@ void MainMenuScreen::Connect(MainSceneBuild& b) {
 
 void MainMenuScreen::Show() {
   if (LevelMenu* m = menu.Get()) m->LeaveForMainMenu();
+  ShowOnlineState();
   SetRootShown(true);
+}
+
+void MainMenuScreen::ShowOnlineState() {
+  // Asked each time: the game's own server may have failed to start since the scene was built.
+  const bool off = OnlineServices::IsOff();
+  SetShown(multiplayerOff, off);
+  if (Button* button = multiplayer.Get()) button->interactable = !off;
 }
 
 void MainMenuScreen::Back(Screens& navigator) {

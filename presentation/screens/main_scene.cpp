@@ -70,7 +70,12 @@ void Canvas(MainSceneBuild& b) {
   // window's margins.
   GameObject* safe = b.ui.Panel("SafeArea", &canvasObject->transform(), {0, 0}, {kCanvasWidth, kCanvasHeight});
   safe->AddComponent<SafeAreaMargins>();
-  b.root = &safe->transform();
+  // Inside it, the player's own side margin (the options' margin choice moves its edges).
+  GameObject* margins = b.ui.Panel("MarginZone", &safe->transform(), {0, 0}, {0, 0});
+  RectTransform* zone = margins->GetComponent<RectTransform>();
+  zone->anchorMin = {0.0f, 0.0f};
+  zone->anchorMax = {1.0f, 1.0f};
+  b.root = &margins->transform();
   GameObject* editing = b.ui.Panel("LevelScreen", b.root, {0, 0}, {kCanvasWidth, kCanvasHeight});
   editing->AddComponent<CanvasHolder>()->fill = true;
   b.editorRoot = &editing->transform();

@@ -16,6 +16,7 @@ namespace voltrix {
 
 class Ads;
 class AudioSource;
+class RunControls;
 class Button;
 class HouseAdverts;
 class SharingSystem;
@@ -28,7 +29,6 @@ namespace screens {
 
 class EditorPanels;
 class LevelMenu;
-class RunControls;
 class Screens;
 
 struct MainSceneBuild {

@@ -8,6 +8,8 @@
 #include "presentation/ground_shadows.h"
 #include "presentation/music.h"
 #include "presentation/options_menu.h"
+#include "platform/widgets/rect_transform.h"
+#include "presentation/safe_area.h"
 #include "presentation/screens/main_scene_build.h"
 #include "presentation/screens/widgets.h"
 #include "presentation/ui_sounds.h"
@@ -36,6 +38,10 @@ void OptionsScreen::Build(MainSceneBuild& b) {
   GameObject* holder = b.ui.Panel(name + "-screen", b.root, {0, 0}, {kCanvasWidth, kCanvasHeight});
   holder->AddComponent<CanvasHolder>()->fill = true;
   root = holder;
+  // The margin choice starts before the panel hides itself, so the stored margin applies from
+  // the first frame; hiding the panel after a change reloads the game with it.
+  AndroidNotch* notch = holder->AddComponent<AndroidNotch>();
+  notch->uiZone = b.root->gameObject().GetComponent<RectTransform>();
   OptionsMenu* menu = holder->AddComponent<OptionsMenu>();
   UseBuiltInPresets(*menu);
   menu->graphicsTitles = {"Graphics: Low", "Graphics: Medium", "Graphics: High"};
@@ -54,7 +60,13 @@ void OptionsScreen::Build(MainSceneBuild& b) {
   menu->audioTitle = b.ui.Label("AudioTitle", &audio->transform(), {0, 0}, {440, 60}, "", 20, kWhite, {0.5f, 0.5f});
   audio->onClick.AddBoundListener(menu, [](OptionsMenu& m) { m.ToggleAudio(1); });
 
-  Button* restart = b.ui.Action("RestartButton", p, {30, 162}, {440, 56}, "Restart the game", kButton, 18);
+  Button* margin = b.ui.Action("MarginButton", p, {30, 162}, {440, 60}, "", kButton, 20);
+  notch->uiTitle = b.ui.Label("MarginTitle", &margin->transform(), {0, 0}, {440, 60}, "", 20, kWhite, {0.5f, 0.5f});
+  notch->uiTitles = {"Screen margin: none", "Screen margin: small", "Screen margin: medium", "Screen margin: large"};
+  notch->optionsButton = &margin->gameObject();
+  margin->onClick.AddBoundListener(notch, [](AndroidNotch& n) { n.ChangeMargins(); });
+
+  Button* restart = b.ui.Action("RestartButton", p, {30, 88}, {440, 56}, "Restart the game", kButton, 18);
   restart->onClick.AddBoundListener(holder->AddComponent<LoadMainMenu>(), [](LoadMainMenu& l) { l.ReloadGame(); });
   Button* back = b.ui.Action("backButton", p, {30, 20}, {200, 56}, "Back", kButton, 20);
   back->onClick.AddBoundListener(b.screens, [](Screens& s) { s.Open("main-menu"); });
@@ -95,7 +107,11 @@ void OptionsScreen::Connect(MainSceneBuild& b) {
   music->quietObject = AnyNamed("MainMenu");
   music->normalVolume = kMusicVolume;
   music->minVolume = kMusicQuietVolume;
-  if (menu) menu->musicSource = musicObject;
+  if (menu) {
+    menu->musicSource = musicObject;
+    // A preset change builds the shown road again with the new settings, keeping the view.
+    menu->trackBuilder = b.screen.level.builder;
+  }
   musicObject->SetActive(true);
 }
 

@@ -6,11 +6,12 @@
 #include "platform/widgets/ui_image.h"
 #include "effects/menu_slide.h"
 #include "effects/pulse_ui.h"
-#include "presentation/screens/level_controls.h"
 #include "presentation/screens/main_scene_build.h"
+#include "presentation/screens/stats_panel.h"
 #include "presentation/screens/widgets.h"
 #include "runs/car_code.h"
 #include "runs/game_tracker.h"
+#include "runs/run_controls.h"
 
 namespace voltrix::screens {
 
@@ -54,13 +55,12 @@ void Result(MainSceneBuild& b) {
            {0.1f, 0.1f, 0.1f, 1}, {0.5f, 0.5f});
   tracker->newTime->SetActive(false);
   tracker->newCommands->SetActive(false);
-  Button* retry = b.ui.Action("tryAgainButton", r, {24, 16}, {140, 48}, "Retry", kButton, 20);
-  retry->onClick.AddListener(b.controls, &RunControls::Retry);
-  Button* roads = b.ui.Action("ResultRoadsButton", r, {180, 16}, {140, 48}, "Roads", kButton, 20);
-  roads->onClick.AddListener(b.controls, &RunControls::Menu);
+  // The run controls take these buttons once the menus stand.
+  b.ui.Action("tryAgainButton", r, {24, 16}, {140, 48}, "Retry", kButton, 20);
+  b.ui.Action("ResultRoadsButton", r, {180, 16}, {140, 48}, "Roads", kButton, 20);
   Button* next = b.ui.Action("nextButton", r, {336, 16}, {140, 48}, "Next road", kGo, 20);
-  next->onClick.AddListener(b.controls, &RunControls::Next);
   tracker->nextButton = &next->gameObject();
+  AddStatsPanel(b, *result, {510, 0});
   result->SetActive(false);
 
   // A newly unlocked vehicle drops in above the result screen until the player takes note.
@@ -92,7 +92,7 @@ bool ResultScreen::IsShown() const {
 }
 
 void ResultScreen::Back(Screens&) {
-  if (RunControls* c = controls.Get()) c->Retry();
+  if (RunControls* c = controls.Get()) c->RetryLevel();
 }
 
 }  // namespace voltrix::screens

@@ -5,9 +5,8 @@
 
 namespace voltrix {
 class CarCode;
-namespace screens {
-
 class RunControls;
+namespace screens {
 
 class ResultScreen final : public Screen {
  public:

@@ -100,7 +100,6 @@ void Menus(MainSceneBuild& b) {
   b.menu->menus = menus;
   b.menu->levelScreen = &b.editorRoot->gameObject();
   b.screen.menu = b.menu;
-  b.controls->menu = b.menu;
   b.roadsButton->onClick.AddListener(b.menu, &LevelMenu::OpenRoads);
   AwardTotal(b, b.Pinned(m, {1, 1}));
   RoadChoice(b, b.Pinned(m, {0, 1}));

@@ -15,8 +15,8 @@ namespace voltrix::screens {
 
 namespace {
 
-// During a run: the clock, the goal count and hold count-down, the current command, stop and
-// speed, and the failure banner.
+// During a run: the clock, the goal count and hold count-down, the current command, stop, the
+// speed, pause and fast-forward, and the failure banner.
 void Running(MainSceneBuild& b) {
   GameObject* running = b.ui.Panel("RunningButtons", b.root, {0, 0}, {kCanvasWidth, kCanvasHeight});
   running->AddComponent<CanvasHolder>()->fill = true;
@@ -48,14 +48,7 @@ void Running(MainSceneBuild& b) {
   b.ui.Symbol("StopSymbol", &stop->transform(), {20, 22}, 40, "icon_stop");
   b.ui.Label("StopCaption", &stop->transform(), {64, 0}, {90, 84}, "STOP", 24, kWhite);
   stop->onClick.AddListener<ProgramRunner>(b.code, &CarCode::StopProgram);
-  // On the canvas, which stays shown when the run's controls go at the end of a run.
-  b.controls = b.root->gameObject().AddComponent<RunControls>();
-  b.controls->runner = b.code;
-  b.controls->tracker = b.screen.tracker;
-  Button* speed = b.ui.Action("SpeedButton", b.Pinned(r, {1, 0}), {1108, 104}, {160, 44}, "", kButton);
-  b.controls->speedLabel = b.ui.Label("SpeedCaption", &speed->transform(), {0, 0}, {160, 44}, "Speed x1", 17, kWhite,
-                                  {0.5f, 0.5f});
-  speed->onClick.AddListener(b.controls, &RunControls::ChangeSpeed);
+  ComposeRunControls(b, *r);
   running->SetActive(false);
 
   GameObject* failed = b.ui.Box("FailedMessage", b.Pinned(b.root, {0.5f, 0.5f}), {390, 420}, {500, 110}, kStop, 12);
@@ -73,6 +66,8 @@ void RunScreen::Build(MainSceneBuild& b) {
   root = b.code->runningButtons.Get();
   runner = b.code;
 }
+
+void RunScreen::Connect(MainSceneBuild& b) { ConnectRunControls(b); }
 
 void RunScreen::Back(Screens&) {
   CarCode* code = runner.Get();

@@ -1,6 +1,7 @@
 #pragma once
-// The run: the clock, the goal count and hold count-down, the current command, stop and speed,
-// and the failure banner, over the car driving its program.
+// The run: the clock, the goal count and hold count-down, the current command, stop, the speed
+// slider, pause and single steps, fast-forward, and the failure banner, over the car driving
+// its program.
 #include "presentation/screens/screen.h"
 
 namespace voltrix {
@@ -11,6 +12,7 @@ class RunScreen final : public Screen {
  public:
   RunScreen() : Screen("run", "level") {}
   void Build(MainSceneBuild& build) override;
+  void Connect(MainSceneBuild& build) override;
   /// A run is started by the level screen's play control and ends by itself.
   void Show() override {}
   void Hide() override {}

@@ -1,6 +1,7 @@
 #include "presentation/screens/widgets.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 #include <imgui.h>
@@ -104,6 +105,18 @@ std::vector<WidgetBox> LayOut(RectTransform& canvas) {
   const CanvasRect whole{{0.0f, 0.0f}, rect.size};
   out.push_back({&root, whole, whole});
   LayOutChildren(canvas.transform(), pivot, glm::vec2(1.0f), whole, out);
+  // A covering layer leaves only itself, with what it holds and the holders it hangs under.
+  for (std::size_t i = out.size(); i-- > 1;) {
+    if (!out[i].object->GetComponent<CoverBeneath>()) continue;
+    const Transform& cover = out[i].object->transform();
+    std::vector<WidgetBox> kept{out[0]};
+    for (std::size_t k = 1; k < out.size(); ++k) {
+      const Transform& each = out[k].object->transform();
+      if (each.IsChildOf(cover) || cover.IsChildOf(each)) kept.push_back(out[k]);
+    }
+    out.swap(kept);
+    break;
+  }
   return out;
 }
 
@@ -308,6 +321,22 @@ bool WidgetInput::ClickShown(const std::string& nameOrText) {
   return false;
 }
 
+bool WidgetInput::TypeInto(const std::string& name, const std::string& text) {
+  const std::vector<WidgetBox> boxes = LayOut(*canvas);
+  for (const WidgetBox& box : boxes) {
+    TextInput* field = box.object->GetComponent<TextInput>();
+    if (box.object->name != name || !field || !field->Enabled() || !field->interactable) continue;
+    const glm::vec2 centre = box.clip.Intersect(box.rect).Center();
+    PointerDown(centre);
+    PointerUp(centre);
+    if (FocusedField() != field) continue;
+    field->Press(TextInput::Key::SelectAll);
+    field->Insert(text);
+    return true;
+  }
+  return false;
+}
+
 TextInput* WidgetInput::FocusedField() const {
   TextInput* field = focused.Get();
   return field && field->Focused() && field->gameObject().ActiveInHierarchy() ? field : nullptr;
@@ -395,10 +424,43 @@ void DrawText(ImDrawList& list, ImFont* font, const WidgetBox& box, const Text& 
   if (label.text.empty()) return;
   const float size = static_cast<float>(label.fontSize) * scale * box.scale.y;
   const std::vector<TextRun> runs = ParseMarkup(label.text, label.color);
-  float width = 0.0f;
-  for (const TextRun& run : runs) width += font->CalcTextSizeA(size, 1e9f, 0.0f, run.text.c_str()).x;
   glm::vec2 align(0.0f, 0.5f);
   if (const TextAlign* placed = box.object->GetComponent<TextAlign>()) align = placed->align;
+  if (runs.size() == 1) {
+    // One colour: line breaks are kept, and a line wider than its box wraps at a word, so a long
+    // message stays inside its panel. Each line is aligned on its own.
+    const std::string& text = runs.front().text;
+    const float boxWidth = std::max(b.x - a.x, 1.0f);
+    const float scaleOfFont = size / font->FontSize;
+    std::vector<std::pair<const char*, const char*>> lines;
+    for (const char* at = text.c_str(); ;) {
+      const char* end = std::strchr(at, '\n');
+      if (!end) end = text.c_str() + text.size();
+      for (const char* from = at; ;) {
+        const char* cut = font->CalcWordWrapPositionA(scaleOfFont, from, end, boxWidth);
+        if (cut <= from) cut = end;
+        const char* last = cut;
+        while (last > from && last[-1] == ' ') --last;
+        lines.push_back({from, last});
+        from = cut;
+        while (from < end && *from == ' ') ++from;
+        if (from >= end) break;
+      }
+      if (*end != '\n') break;
+      at = end + 1;
+    }
+    const float lineHeight = size;
+    const float height = lineHeight * static_cast<float>(lines.size());
+    float y = a.y + (b.y - a.y - height) * (1.0f - align.y);
+    for (const auto& [from, to] : lines) {
+      const float width = font->CalcTextSizeA(size, 1e9f, 0.0f, from, to).x;
+      list.AddText(font, size, ImVec2(a.x + (b.x - a.x - width) * align.x, y), Colour(runs.front().color), from, to);
+      y += lineHeight;
+    }
+    return;
+  }
+  float width = 0.0f;
+  for (const TextRun& run : runs) width += font->CalcTextSizeA(size, 1e9f, 0.0f, run.text.c_str()).x;
   // Canvas y grows upwards, pixels downwards: a bottom alignment is at the larger pixel y.
   float x = a.x + (b.x - a.x - width) * align.x;
   const float y = a.y + (b.y - a.y - size) * (1.0f - align.y);

@@ -57,6 +57,15 @@ class ClipChildren final : public Component {
   void VisitFields(FieldVisitor&) override {}
 };
 
+/// A layer that hides the rest of the interface: while it is shown, every widget but its own
+/// (and the holders it hangs under) is neither drawn, nor reached by the pointer, nor dumped,
+/// so the scene's picture shows through wherever the layer itself draws nothing.
+class CoverBeneath final : public Component {
+ public:
+  VOLTRIX_COMPONENT(CoverBeneath)
+  void VisitFields(FieldVisitor&) override {}
+};
+
 /// Keeps a group of elements at one side or corner of its parent as the parent changes size
 /// (a wider or taller window): the holder keeps its own size and sits at `anchor` within the
 /// parent, or fills the parent. Its pivot must be its lower-left corner, as must the parent's.
@@ -184,6 +193,10 @@ class WidgetInput {
   /// The same for the button named `nameOrText` or, when none is, the shown button whose
   /// caption reads `nameOrText`.
   bool ClickShown(const std::string& nameOrText);
+  /// Gives the shown text field named `name` the keyboard, as a click on it does, and types
+  /// `text` over its whole value (as select-all and typing do). False when no such field can
+  /// be reached.
+  bool TypeInto(const std::string& name, const std::string& text);
   /// The text field a press last went to, while it keeps the keyboard.
   TextInput* FocusedField() const;
 

@@ -1,6 +1,8 @@
 #include "runs/run_controls.h"
 
+#include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "content/content_loader.h"
 #include "platform/device/adverts.h"
@@ -12,6 +14,7 @@
 #include "effects/menu_slide.h"
 #include "programs/program_text.h"
 #include "runs/headless_run.h"
+#include "runs/reference_goldens.h"
 #include "runs/tests/tracker_fixture.h"
 #include "services/ads.h"
 #include "services/sharing_system.h"
@@ -183,6 +186,8 @@ class PoseTrace final : public Component {
   CarCode* runner = nullptr;
   std::uint64_t hash = 1469598103934665603ull;
   int steps = 0;
+  glm::vec3 lastPosition{0.0f};
+  glm::quat lastRotation{1, 0, 0, 0};
   void FixedUpdate() override {
     if (!runner->playProgram || !runner->spawned || !runner->Enabled()) return;
     const VehicleController2* car = runner->controller.Get();
@@ -190,6 +195,8 @@ class PoseTrace final : public Component {
     if (!body) return;
     const glm::vec3 p = body->Position();
     const glm::quat q = body->Rotation();
+    lastPosition = p;
+    lastRotation = q;
     const float values[] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, runner->timer};
     unsigned char bytes[sizeof values];
     std::memcpy(bytes, values, sizeof values);
@@ -203,7 +210,25 @@ struct TraceResult {
   int steps;
   float time;
   bool complete;
+  /// The car's final state, hashed as the reference goldens hash it.
+  std::string golden;
 };
+
+// FNV-1a over the floats' bytes, as the reference goldens hash the car's final state.
+std::string GoldenState(const glm::vec3& p, const glm::quat& q) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const float value : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int byte = 0; byte < 4; ++byte) {
+      hash ^= (bits >> (8 * byte)) & 0xFFu;
+      hash *= 1099511628211ull;
+    }
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
 
 // The road's reference solution, run to its end; `interrupt` is called before every frame with
 // the frame's number and may pause, step and resume.
@@ -222,6 +247,12 @@ TraceResult RunReference(const std::function<void(long, RunControls&)>& interrup
   RunControls* controls = GameObject::Create("RunControls")->AddComponent<RunControls>();
   controls->tracker = game.tracker;
   controls->carCode = game.code;
+  Slider* slider = GameObject::Create("Speed")->AddComponent<Slider>();
+  slider->SetWholeNumbers(true);
+  slider->SetRange(RunControls::kSliderMin, RunControls::kSliderMax);
+  slider->SetValueWithoutNotify(10.0f);
+  slider->onValueChanged.AddBoundListener(controls, [](RunControls& c, float) { c.ChangeTimeScale(*c.timeSlider); });
+  controls->timeSlider = slider;
   game.tracker->runControls = controls;
   PoseTrace* trace = GameObject::Create("Trace")->AddComponent<PoseTrace>();
   trace->runner = game.code;
@@ -235,12 +266,27 @@ TraceResult RunReference(const std::function<void(long, RunControls&)>& interrup
   game.catalogue->selectedVehicle = road.reference.vehicleIndex;
   game.code->carCode = ReadProgram(road.reference.program).commands;
   game.code->StartProgram();
-  for (long frame = 0; frame < 6000 && !game.tracker->levelComplete && !game.tracker->failed; ++frame) {
+  // To the judge's freeze, a step after the goal is met: the run's last step.
+  for (long frame = 0; frame < 20000 && game.code->Enabled() && !game.tracker->failed; ++frame) {
     interrupt(frame, *controls);
     driver.RunFrames(1);
   }
   Time::SetTimeScale(1.0f);
-  return {trace->hash, trace->steps, game.tracker->timer, game.tracker->levelComplete};
+  return {trace->hash, trace->steps, game.tracker->timer, game.tracker->levelComplete,
+          GoldenState(trace->lastPosition, trace->lastRotation)};
+}
+
+// The pinned golden of the road RunReference plays.
+std::string PinnedGolden() {
+  const ReferenceGoldensRead read = ReadReferenceGoldens(ReferenceGoldensFile());
+  EXPECT_TRUE(read.error.empty()) << read.error;
+  const GameContentRead content = LoadGameContent();
+  if (!content.content) return {};
+  const PackContent& pack = content.content->packs[0];
+  for (const ReferenceGolden& g : read.goldens)
+    if (g.pack == pack.objectName && g.road == pack.roads[2].name) return g.state;
+  ADD_FAILURE() << "no golden for " << pack.roads[2].name;
+  return {};
 }
 
 TEST(RunPause, APausedAndSteppedRunDrivesBitForBitAsOneLeftRunning) {
@@ -264,6 +310,72 @@ TEST(RunPause, APausedAndSteppedRunDrivesBitForBitAsOneLeftRunning) {
   EXPECT_EQ(interrupted.steps, plain.steps);
   EXPECT_EQ(interrupted.time, plain.time);
   EXPECT_EQ(interrupted.hash, plain.hash);
+  EXPECT_EQ(interrupted.golden, plain.golden);
+}
+
+TEST(RunPause, PausesAndStepsAtArbitraryPointsLeaveTheRunOnItsGolden) {
+  const TraceResult plain = RunReference([](long, RunControls&) {});
+  ASSERT_TRUE(plain.complete);
+  // Seeded, so a failure names a reproducible schedule of pauses, steps and resumes.
+  for (const unsigned seed : {1u, 7u, 42u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 draw(seed);
+    int pauses = 0;
+    const TraceResult run = RunReference([&](long, RunControls& c) {
+      const unsigned roll = draw() % 100;
+      if (!c.Paused() && roll < 8) {
+        c.Pause();
+        if (c.Paused()) ++pauses;
+      } else if (c.Paused() && roll < 40) {
+        c.StepOnce();
+        if (roll < 5) c.StepOnce();  // two asked in one frame run in the next
+      } else if (c.Paused() && roll > 90) {
+        c.Resume();
+      }
+    });
+    EXPECT_GT(pauses, 3);
+    EXPECT_TRUE(run.complete);
+    EXPECT_EQ(run.steps, plain.steps);
+    EXPECT_EQ(run.hash, plain.hash) << "every step on the way, bit for bit";
+    EXPECT_EQ(run.golden, plain.golden);
+  }
+}
+
+TEST(RunSpeed, EverySpeedOfTheSliderAndFastForwardDriveTheSameRun) {
+  const TraceResult plain = RunReference([](long, RunControls&) {});
+  ASSERT_TRUE(plain.complete);
+  EXPECT_EQ(plain.golden, PinnedGolden()) << "the run left running is the road's reference run";
+  struct Case {
+    const char* name;
+    std::function<void(long, RunControls&)> change;
+  };
+  const Case cases[] = {
+      {"a tenth", [](long frame, RunControls& c) { if (frame == 40) c.timeSlider->SetValue(1.0f); }},
+      {"x0.7", [](long frame, RunControls& c) { if (frame == 40) c.timeSlider->SetValue(7.0f); }},
+      {"x2.3", [](long frame, RunControls& c) { if (frame == 40) c.timeSlider->SetValue(23.0f); }},
+      {"the slider's top", [](long frame, RunControls& c) { if (frame == 40) c.timeSlider->SetValue(RunControls::kSliderMax); }},
+      {"moved during the run",
+       [](long frame, RunControls& c) {
+         if (frame == 40 || frame % 17 == 0) c.timeSlider->SetValue(static_cast<float>(1 + (frame * 7) % 40));
+       }},
+      {"automatic fast-forward", [](long frame, RunControls& c) { if (frame == 0) c.ToggleFF(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TraceResult run = RunReference(c.change);
+    EXPECT_TRUE(run.complete);
+    EXPECT_EQ(run.steps, plain.steps);
+    EXPECT_EQ(run.time, plain.time);
+    EXPECT_EQ(run.hash, plain.hash);
+    EXPECT_EQ(run.golden, plain.golden);
+  }
+}
+
+TEST(RunSpeed, TheCaptionShowsTheSpeedInTenths) {
+  EXPECT_EQ(RunControls::SpeedText(1.0f), "Speed ×1");
+  EXPECT_EQ(RunControls::SpeedText(0.1f), "Speed ×0.1");
+  EXPECT_EQ(RunControls::SpeedText(3.5f), "Speed ×3.5");
+  EXPECT_EQ(RunControls::SpeedText(2.3000002f), "Speed ×2.3");
 }
 
 TEST_F(RunControlsTest, PausingStopsTheStepsAndKeepsTheSpeedForLater) {
@@ -279,6 +391,41 @@ TEST_F(RunControlsTest, PausingStopsTheStepsAndKeepsTheSpeedForLater) {
   EXPECT_EQ(Time::FixedStepCount(), before + 1) << "one step asked, one step run";
   controls->Resume();
   EXPECT_EQ(Time::TimeScale(), 3.5f);
+}
+
+TEST_F(RunControlsTest, APauseHoldsOnlyWhileItsRunPlaysAndKeepsTheSlidersChoice) {
+  controls->Pause();
+  EXPECT_FALSE(controls->Paused()) << "nothing plays: nothing to pause";
+  PlayCommands({2.0f, 3.0f}, -1);
+  driver.RunFrames(2);
+  controls->Pause();
+  ASSERT_TRUE(controls->Paused());
+  // The slider moved while paused: the speed waits for the pause to end.
+  slider->SetValue(25.0f);
+  controls->ChangeTimeScale(*slider);
+  EXPECT_EQ(Time::TimeScale(), 0.0f);
+  EXPECT_EQ(tracker->lastSetTime, 2.5f);
+  controls->Resume();
+  EXPECT_EQ(Time::TimeScale(), 2.5f);
+  // A run stopped during a pause ends the pause; the stop's normal speed stands.
+  controls->Pause();
+  code->StopProgram();
+  driver.RunFrames(1);
+  EXPECT_FALSE(controls->Paused());
+  EXPECT_EQ(Time::TimeScale(), 1.0f);
+}
+
+TEST_F(RunControlsTest, TheScenesMenusTakeThePlayerOnFromAFinishedRoad) {
+  FakeAdverts adverts;
+  ScopedAdverts installed(adverts);
+  std::vector<bool> asked;
+  controls->nextRoad.AddListener([&](bool packs) { asked.push_back(packs); });
+  for (const int road : {0, 1}) {
+    builder->selectedRoad = road;
+    controls->PlayNextLevel();
+  }
+  EXPECT_EQ(asked, (std::vector<bool>{false, true})) << "the pack selection after the pack's last road only";
+  EXPECT_EQ(builder->selectedRoad, 1) << "the menus move the selection, not the controls";
 }
 
 }  // namespace

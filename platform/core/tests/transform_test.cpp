@@ -1,3 +1,8 @@
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 #include <glm/gtc/epsilon.hpp>
 
 #include "fixture.h"
@@ -23,6 +28,33 @@ TEST(Euler, AppliesZThenXThenYAboutTheParentAxes) {
                              glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0)) *
                              glm::angleAxis(glm::radians(50.0f), glm::vec3(0, 0, 1));
   EXPECT_THAT(q * glm::vec3(0.3f, -0.5f, 0.8f), Near(expected * glm::vec3(0.3f, -0.5f, 0.8f)));
+}
+
+// The three turns multiplied out in full, as a turn about every axis is made.
+glm::quat ThreeTurns(const glm::vec3& degrees) {
+  const float toRadians = 0.017453292519943295f;
+  return glm::angleAxis(degrees.y * toRadians, glm::vec3(0, 1, 0)) *
+         glm::angleAxis(degrees.x * toRadians, glm::vec3(1, 0, 0)) *
+         glm::angleAxis(degrees.z * toRadians, glm::vec3(0, 0, 1));
+}
+
+bool SameBits(const glm::quat& a, const glm::quat& b) {
+  return std::bit_cast<std::array<std::uint32_t, 4>>(a) == std::bit_cast<std::array<std::uint32_t, 4>>(b);
+}
+
+TEST(Euler, ATurnAboutOneAxisIsTheFullProductToTheBit) {
+  // Runs are pinned by the bits of the car's pose, and wheels turn about one axis every step.
+  std::vector<float> angles = {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-30f, -1e-30f, 0.5f, -0.5f, 90.0f,
+                               -90.0f, 180.0f, -180.0f, 360.0f, -720.0f, 12345.678f, -1e7f};
+  for (int i = 0; i < 20000; ++i) angles.push_back(-400.0f + 0.04f * static_cast<float>(i) + 1e-3f);
+  for (const float a : angles) {
+    for (const glm::vec3 degrees : {glm::vec3(a, 0.0f, 0.0f), glm::vec3(0.0f, a, 0.0f),
+                                    glm::vec3(a, -0.0f, 0.0f), glm::vec3(-0.0f, a, 0.0f),
+                                    glm::vec3(0.0f, 0.0f, a), glm::vec3(a, a, 0.0f)}) {
+      ASSERT_TRUE(SameBits(QuatFromEuler(degrees), ThreeTurns(degrees)))
+          << degrees.x << ", " << degrees.y << ", " << degrees.z;
+    }
+  }
 }
 
 class EulerRoundTrip : public ::testing::TestWithParam<glm::vec3> {};

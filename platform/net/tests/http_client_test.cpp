@@ -132,6 +132,26 @@ TEST(HttpClientTest, PostsFormFieldsAndReadsTheReply) {
   EXPECT_EQ(client.Pending(), 0u);
 }
 
+TEST(HttpClientTest, GetsWithTheQueryAsGivenAndSendsNoBody) {
+  LocalServer server([](httplib::Server& s) {
+    s.Get("/stats", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_content(request.method + "|" + request.get_param_value("road") + "|" + request.body,
+                           "application/json");
+    });
+  });
+  HttpClient client;
+  auto request = client.Get(server.Url("/stats?road=Sams%20Jump%3B"));
+  ASSERT_TRUE(PollUntilDone(client, *request));
+  EXPECT_FALSE(request->Reply().isNetworkError) << request->Reply().error;
+  EXPECT_EQ(request->Reply().status, 200);
+  EXPECT_EQ(request->Reply().text, "GET|Sams Jump;|");
+  // A path that only takes POSTs refuses a GET: an HTTP error, not a network one.
+  auto refused = client.Get(server.Url("/daily"));
+  ASSERT_TRUE(PollUntilDone(client, *refused));
+  EXPECT_TRUE(refused->Reply().isHttpError);
+  EXPECT_EQ(refused->Reply().status, 404);
+}
+
 TEST(HttpClientTest, TellsHttpErrorsFromNetworkErrors) {
   LocalServer server([](httplib::Server& s) {
     s.Post("/upload", [](const httplib::Request&, httplib::Response& response) {

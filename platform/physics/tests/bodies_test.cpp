@@ -295,6 +295,37 @@ TEST_F(BodyTest, ForcesAtPointsTurnTheBodyAndPointVelocitiesFollowTheSpin) {
   EXPECT_NEAR(v.z, -w.y, 1e-5f) << "w x r for r = +x";
 }
 
+TEST_F(BodyTest, SeveralForcesAtAPointActAsThatManyCallsToTheBit) {
+  const std::vector<glm::vec3> forces = {{310.5f, -20.25f, 7.0f}, {-0.3f, 1e-3f, 90.0f}, {3.0f, 3.0f, -41.0f}};
+  const glm::vec3 point(0.37f, 2.19f, 1.13f);
+  // The same box each time, alone in the world: turned and pushed off-centre, so every
+  // component of the torques counts.
+  const auto push = [&](ForceMode mode, bool together) {
+    GameObject* box = Box("Box", {0, 3, 0}, {1.2f, 0.6f, 2.4f}, 3.0f);
+    box->transform().SetRotation(glm::quat(0.9f, 0.1f, 0.3f, 0.2f));
+    auto* body = box->GetComponent<RigidBody>();
+    Step();
+    if (together) {
+      body->AddForcesAtPosition(forces, point, mode);
+    } else {
+      for (const glm::vec3& force : forces) body->AddForceAtPosition(force, point, mode);
+    }
+    Step();
+    const std::pair<glm::vec3, glm::vec3> motion{body->Velocity(), body->AngularVelocity()};
+    Destroy(box);
+    Step();
+    return motion;
+  };
+  for (const ForceMode mode : {ForceMode::Force, ForceMode::Acceleration, ForceMode::Impulse,
+                               ForceMode::VelocityChange}) {
+    const auto one = push(mode, false);
+    const auto all = push(mode, true);
+    EXPECT_EQ(one.first, all.first) << static_cast<int>(mode);
+    EXPECT_EQ(one.second, all.second) << static_cast<int>(mode);
+    EXPECT_GT(glm::length(one.second), 0.1f) << "the forces turn the box";
+  }
+}
+
 TEST_F(BodyTest, AngularVelocityIsClampedToTheBodysLimit) {
   GameObject* wheel = Box("Wheel", {0, 0, 0}, {1, 1, 1}, 1.0f);
   auto* body = wheel->GetComponent<RigidBody>();

@@ -11,6 +11,7 @@
 
 #include "content/content_loader.h"
 #include "levels/track_builder.h"
+#include "online/online_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
 #include "platform/core/scene.h"
@@ -49,8 +50,19 @@ class MainScene : public ::testing::Test {
     if (read.content) content = *read.content;
     Time::SetFixedDeltaTime(content.programs.fixedStep);
     Time::SetMaxFixedStepsPerFrame(1000);
+    // Online play on, at an address nobody answers (no client is installed either).
+    OnlineServices::SetReady("http://127.0.0.1:9");
   }
-  ~MainScene() override { Time::SetTimeScale(1.0f); }
+  ~MainScene() override {
+    Time::SetTimeScale(1.0f);
+    OnlineServices::Reset();
+  }
+
+  bool Says(const std::string& part) const {
+    for (const screens::ShownWidget& w : screens::ShownWidgets(*screen.canvas, {}))
+      if (w.text.find(part) != std::string::npos) return true;
+    return false;
+  }
 
   void Load() {
     screens::RegisterMainScene(content, {[this] { ++quits; }});
@@ -331,6 +343,39 @@ TEST_F(MainScene, DailyChallengeStaysLockedBelowItsAwardsAndShowsTheReminder) {
     input->ClickShown("DailyButton");
     driver.RunFrames(2);
     EXPECT_EQ(Current(), c.opens ? "daily" : "main-menu");
+  }
+}
+
+TEST_F(MainScene, WithOnlinePlayOffTheMenuSaysSoAndTheDailyChallengeIsTheDevicesOwn) {
+  ASSERT_TRUE(Prefs().SetInt("Awards", 5));
+  struct Case {
+    bool off;
+    const char* dailyPanel;  // the panel the daily challenge shows
+    const char* otherPanel;
+  };
+  for (const Case& c : {Case{true, "DailyPanel", "DailyOnlinePanel"}, Case{false, "DailyOnlinePanel", "DailyPanel"}}) {
+    SCOPED_TRACE(c.off);
+    if (c.off) {
+      OnlineServices::TurnOff("started with --offline");
+    } else {
+      OnlineServices::SetReady("http://127.0.0.1:9");
+    }
+    Load();
+    EXPECT_EQ(Says(OnlineServices::kOffNotice), c.off);
+    // The entry takes no click while it is off.
+    input->ClickShown("MultiplayerButton");
+    driver.RunFrames(2);
+    EXPECT_EQ(Current(), c.off ? "main-menu" : "versus");
+    screen.screens->Open("main-menu");
+    driver.RunFrames(2);
+    Press("DailyButton");
+    EXPECT_EQ(Current(), "daily");
+    EXPECT_TRUE(Find(c.dailyPanel));
+    EXPECT_FALSE(Find(c.otherPanel));
+    // Without a client the online panel says at once why it has no challenge.
+    if (!c.off) {
+      EXPECT_TRUE(Says("Error Getting Info:")) << "no request can be made";
+    }
   }
 }
 
