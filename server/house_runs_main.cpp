@@ -22,7 +22,7 @@ using namespace voltrix::server;
 int main(int argc, char** argv) {
   std::string folder;
   std::string out;
-  int tries = 400;
+  int tries = 1500;
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   bool check = false;
   CLI::App app{"voltrix-house-runs: derives a house program for every road and vehicle class", "voltrix-house-runs"};

@@ -24,9 +24,8 @@ namespace voltrix::server {
 
 namespace {
 
-// Each verifying thread keeps one store file for what a run writes (the selection, the started
-// program), emptied before every run, in memory-backed storage where there is some: a fresh
-// folder and file per run would cost more than the run itself.
+// A run bench's folder for the store a run writes to (the selection, the started program), in
+// memory-backed storage where there is some.
 class ThreadStore {
  public:
   ThreadStore() {
@@ -43,7 +42,7 @@ class ThreadStore {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
-  /// The file, with whatever an earlier run left removed.
+  /// The store's file, with whatever an earlier bench left removed.
   std::filesystem::path Fresh() {
     std::error_code ignored;
     const std::filesystem::path file = folder / "prefs.db";

@@ -35,7 +35,12 @@ class Connection {
       return error = Problem(db, "cannot open the database " + file), false;
     sqlite3_busy_timeout(db, 10000);
     // FULL: a run the uploader was told is stored survives a power cut, not only a crash.
-    return Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;", error);
+    // Pages are read through a shared mapping of the file rather than copied in by a system call
+    // each: an opponent request reads a hundred rows, and a reader per request thread would
+    // otherwise keep a hundred private copies of the same pages.
+    return Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"
+                " PRAGMA mmap_size=1073741824;",
+                error);
   }
   bool Exec(const char* sql, std::string& error) {
     char* message = nullptr;
