@@ -246,7 +246,18 @@ TEST_F(OnlineWindow, OfflineTheMenuSaysSoAndTheDailyChallengeIsTheDevicesOwn) {
 
 TEST_F(OnlineWindow, WithoutFlagsTheGameServesItselfWithItsDatabaseBesideTheStore) {
   gameServesItself = true;
-  // The first start seeds the house runs; the daily screen waits for the server, then asks it.
+  // House runs are made once per database. The server executable makes them here, on the
+  // database the game is to find beside its store, so that how soon the game's own server is
+  // ready does not hang on how fast this build simulates (a sanitizer build is many times slower).
+  {
+    server::testing::ServerProcess seeder;
+    ASSERT_TRUE(seeder.Start({"--listen", "127.0.0.1:0", "--database", "sqlite:" + (folder / "voltrix-server.db").string(),
+                              "--content", VOLTRIX_CONTENT_SOURCE},
+                             folder / "seeder.log", 900))
+        << ReadAll(folder / "seeder.log");
+    seeder.Terminate();
+  }
+  // The daily screen waits for the game's own server, then asks it.
   const Outcome o = Game("20 press DailyButton\n" + DumpLine(24, "starting") + DumpLine(1500, "daily"), {});
   ASSERT_EQ(o.exitCode, 0) << o.err;
   EXPECT_TRUE(std::filesystem::exists(folder / "voltrix-server.db")) << o.err;
