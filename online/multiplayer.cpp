@@ -156,6 +156,20 @@ void Multiplayer::GetOpponent() {
   StartRoutine(FindOpponent());
 }
 
+bool Multiplayer::RaceStillAsked() const {
+  // The race was asked for from the race button of the road choice; a player who has gone back
+  // from there (Esc, the menu) has called it off.
+  const GameObject* button = multiPlay.Get();
+  return playing && button && button->ActiveInHierarchy();
+}
+
+void Multiplayer::CallOffRace() {
+  SetShown(vsMenu, false);
+  RemoveScene();
+  if (CarCode* code = mainCarCode.Get()) code->challengeMode = false;
+  finding = false;
+}
+
 Routine Multiplayer::FindOpponent() {
   // 1.
   finding = true;
@@ -243,6 +257,10 @@ Routine Multiplayer::FindOpponent() {
   }
   const MenuSlide* plate = youSlide.Get();
   co_await WaitSeconds(plate ? plate->slideTime : 0.0f);
+  if (!RaceStillAsked()) {
+    CallOffRace();
+    co_return;
+  }
 
   // 5. The opponent's scene.
   if (PulseUI* pulse = vsPulse.Get()) pulse->PulseItems();
@@ -250,6 +268,10 @@ Routine Multiplayer::FindOpponent() {
   co_await WaitSeconds(1.0f);
   for (float waited = 0.0f; !(trackBuilder && carCode) && waited < kSceneWait; waited += Time::DeltaTime())
     co_await NextFrame();
+  if (!RaceStillAsked()) {
+    CallOffRace();
+    co_return;
+  }
   TrackBuilder* theirBuilder = trackBuilder.Get();
   MultiCarCode* replay = carCode.Get();
   if (!theirBuilder || !replay || !main) {
@@ -274,6 +296,10 @@ Routine Multiplayer::FindOpponent() {
   replay->LoadProgram(program);
   SetText(vsCountdown, "Ready");
   co_await WaitSeconds(1.0f);
+  if (!RaceStillAsked()) {
+    CallOffRace();
+    co_return;
+  }
   if (TrackBuilder* built = trackBuilder.Get()) HideOpponentRoad(*built);
 
   // 7-8.
@@ -281,6 +307,10 @@ Routine Multiplayer::FindOpponent() {
     SetText(vsCountdown, count);
     if (AudioSource* sound = beeper.Get()) sound->Play();
     co_await WaitSeconds(1.0f);
+    if (!RaceStillAsked()) {
+      CallOffRace();
+      co_return;
+    }
   }
   if (AudioSource* sound = beeper.Get()) {
     sound->SetPitch(kGoPitch);

@@ -140,6 +140,10 @@ class Multiplayer final : public Component {
   /// The race button: finds an opponent and starts the race.
   void GetOpponent();
   Routine FindOpponent();
+  /// Whether the player is still where the race was asked for; if not, the count-down is called
+  /// off: the versus screen goes, the opponent's scene with it.
+  bool RaceStillAsked() const;
+  void CallOffRace();
   /// Loads the opponent scene and starts looking for its runner.
   void StartMultiplayer();
   Routine FindCarCode();

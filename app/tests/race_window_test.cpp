@@ -208,5 +208,25 @@ TEST_F(RaceWindow, AReplyThatCannotBeReadIsToldInTheFindingPanel) {
   EXPECT_NE(Shown(after, "RaceButton"), "");
 }
 
+TEST_F(RaceWindow, GoingBackDuringTheCountDownCallsTheRaceOff) {
+  StartServer();
+  Name("Bob");
+  // Esc on the versus screen, before its count-down ends: the player is back at the pack
+  // choice and stays there; no race starts behind their back.
+  const std::string script = ToRace() + DumpLine(75, "versus") + "76 key Escape\n" + DumpLine(90, "back") +
+                             DumpLine(250, "later");
+  const test::Outcome o = Game(script, url);
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(Shown(Dump("versus"), "ThemPlateName"), "Free Win");
+  const json back = Dump("back"), later = Dump("later");
+  ASSERT_FALSE(back.is_null());
+  ASSERT_FALSE(later.is_null());
+  EXPECT_EQ(back.at("screen"), "packs");
+  EXPECT_EQ(Shown(back, "ThemPlateName"), "");
+  EXPECT_EQ(later.at("screen"), "packs") << "the count-down went on and opened the race";
+  PreferenceStore prefs(std::filesystem::path(Path("prefs.sqlite")));
+  EXPECT_EQ(prefs.GetInt("MultiplayerWins") + prefs.GetInt("MultiplayerLosses"), 0);
+}
+
 }  // namespace
 }  // namespace voltrix
