@@ -134,6 +134,12 @@ void Multiplayer::Update() {
     playing = false;
     SetRaceButtons(false);
   }
+  // Going back while an opponent is sought or counted down calls the race off at once; the
+  // matchmaking routine ends at its next step.
+  if (finding && !RaceStillAsked()) {
+    SetShown(vsMenu, false);
+    SetShown(findingPlayer, false);
+  }
   // A race ends with its result screen, or when the player walks out of it to the menus.
   if (RaceOn()) {
     const CarCode* code = mainCarCode.Get();
@@ -238,6 +244,10 @@ Routine Multiplayer::FindOpponent() {
 
   // 4. The versus screen.
   SetShown(findingPlayer, false);
+  if (!RaceStillAsked()) {
+    CallOffRace();
+    co_return;
+  }
   if (CarCode* code = mainCarCode.Get()) code->challengeMode = true;
   SetText(vsYou, FieldText(userName));
   SetText(vsThem, theirName);
