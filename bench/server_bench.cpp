@@ -3,18 +3,22 @@
 //   server_bench fill DATABASE RUNS     stores RUNS runs spread over every road and vehicle class
 //                                       (sqlite:FILE or postgresql://...), in a few transactions
 //   server_bench roads                  prints the roads' names as the game sends them, one a line
-//   server_bench verify WORKERS SECONDS [--fresh]
-//                                       re-simulates the roads' reference runs on WORKERS threads
-//                                       for SECONDS and prints the throughput per worker, also as
-//                                       runs per second of a 30 s run; each thread keeps its
-//                                       engine as the server's workers do, or with --fresh
-//                                       composes the run in a new engine every time
+//   server_bench verify WORKERS SECONDS [--fresh] [--road NAME]
+//                                       re-simulates the roads' reference runs (or one road's) on
+//                                       WORKERS threads for SECONDS and prints the throughput per
+//                                       worker, also in seconds of game time; each thread keeps
+//                                       its engine as the server's workers do, or with --fresh
+//                                       composes the run in a new engine every time. Then, with a
+//                                       kept engine, what a 30 s run costs road by road
+//                                       (ROAD_COSTS=1 lists every road)
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -109,18 +113,74 @@ int Fill(const std::string& address, int count) {
   return 0;
 }
 
-int Verify(int workers, double seconds, bool fresh) {
+// What verifying a run costs on one road: the set-up whatever the run's length (composing it,
+// building the road, spawning the car, clearing up) and each second of driving after it,
+// measured by verifying the road's reference run as claimed and claimed at 1 s, which ends at
+// 1 s. A run of 30 s on that road costs the set-up and 30 such seconds.
+struct RoadCost {
+  std::string road;
+  double setup = 0.0;      // seconds
+  double perSecond = 0.0;  // seconds of verifying per second of game time
+  double ThirtySeconds() const { return setup + 30.0 * perSecond; }
+};
+
+double MedianWall(const RunClaim& claim, const Catalogue& catalogue, int times) {
+  std::vector<double> walls;
+  for (int i = 0; i < times; ++i) {
+    const auto before = std::chrono::steady_clock::now();
+    static_cast<void>(VerifyRun(catalogue, claim));
+    walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+  }
+  std::sort(walls.begin(), walls.end());
+  return walls[walls.size() / 2];
+}
+
+void PrintRoadCosts(const Catalogue& catalogue, const std::vector<RunClaim>& claims) {
+  KeptRunBench kept;
+  std::vector<RoadCost> costs;
+  for (const RunClaim& claim : claims) {
+    if (claim.runTime <= 2.0f) continue;
+    RunClaim shortClaim = claim;
+    shortClaim.runTime = 1.0f;
+    const double full = MedianWall(claim, catalogue, 5);
+    const double cut = MedianWall(shortClaim, catalogue, 5);
+    RoadCost cost{claim.road->wireName};
+    cost.perSecond = std::max(0.0, (full - cut) / (claim.runTime - 1.0));
+    cost.setup = std::max(0.0, cut - cost.perSecond);
+    costs.push_back(cost);
+  }
+  if (costs.empty()) return;
+  std::sort(costs.begin(), costs.end(),
+            [](const RoadCost& a, const RoadCost& b) { return a.ThirtySeconds() < b.ThirtySeconds(); });
+  double sum = 0;
+  for (const RoadCost& c : costs) sum += c.ThirtySeconds();
+  const RoadCost& median = costs[costs.size() / 2];
+  const RoadCost& slowest = costs.back();
+  std::printf("a 30 s run, one worker: median road %.1f runs/s (%s: set-up %.2f ms, %.3f ms per simulated s)\n",
+              1.0 / median.ThirtySeconds(), median.road.c_str(), median.setup * 1e3, median.perSecond * 1e3);
+  std::printf("  every road in turn %.1f runs/s; slowest road %.1f runs/s (%s: set-up %.2f ms, %.3f ms per simulated s)\n",
+              static_cast<double>(costs.size()) / sum, 1.0 / slowest.ThirtySeconds(), slowest.road.c_str(),
+              slowest.setup * 1e3, slowest.perSecond * 1e3);
+  if (std::getenv("ROAD_COSTS"))
+    for (const RoadCost& c : costs)
+      std::printf("  %-22s %6.1f runs/s  set-up %.2f ms  %.3f ms per simulated s\n", c.road.c_str(),
+                  1.0 / c.ThirtySeconds(), c.setup * 1e3, c.perSecond * 1e3);
+}
+
+int Verify(int workers, double seconds, bool fresh, const std::string& only) {
   const Catalogue::Read read = Catalogue::Load({});
   if (!read.catalogue) return std::fprintf(stderr, "server_bench: %s\n", read.error.c_str()), 1;
   const Catalogue& catalogue = *read.catalogue;
   // Every road's reference run with its own vehicle, claimed at the time it drives.
   std::vector<RunClaim> claims;
   for (const CatalogueRoad& road : catalogue.Roads()) {
+    if (!only.empty() && road.wireName != only) continue;
     const ReferenceSolutionContent& reference =
         catalogue.Content().packs[static_cast<std::size_t>(road.pack)].roads[static_cast<std::size_t>(road.road)].reference;
     const RunVerdict truth = SimulateRun(catalogue, road, reference.vehicleIndex, reference.program, 60);
     if (truth.accepted) claims.push_back({&road, reference.vehicleIndex, reference.program, truth.simulatedTime});
   }
+  if (claims.empty()) return std::fprintf(stderr, "server_bench: no road named \"%s\"\n", only.c_str()), 2;
   std::atomic<long> runs{0};
   std::atomic<double> simulated{0.0};
   std::atomic<bool> stop{false};
@@ -131,7 +191,7 @@ int Verify(int workers, double seconds, bool fresh) {
     threads.emplace_back([&, w] {
       std::optional<KeptRunBench> kept;
       if (!fresh) kept.emplace();
-      for (std::size_t i = static_cast<std::size_t>(w); !stop; i = (i + 1) % claims.size()) {
+      for (std::size_t i = static_cast<std::size_t>(w) % claims.size(); !stop; i = (i + 1) % claims.size()) {
         const RunVerdict verdict = VerifyRun(catalogue, claims[i]);
         if (!verdict.accepted) ++refused;
         ++runs;
@@ -150,6 +210,7 @@ int Verify(int workers, double seconds, bool fresh) {
               refused.load(), simulated / static_cast<double>(runs));
   std::printf("per worker: %.1f runs/s, %.0f simulated s/s, %.1f runs/s of a 30 s run\n", perWorker,
               simulatedPerWorker, simulatedPerWorker / 30.0);
+  if (!fresh) PrintRoadCosts(catalogue, claims);
   return refused == 0 ? 0 : 1;
 }
 
@@ -167,8 +228,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() == 3 && args[0] == "fill") return Fill(args[1], std::stoi(args[2]));
-  if ((args.size() == 3 || (args.size() == 4 && args[3] == "--fresh")) && args[0] == "verify")
-    return Verify(std::max(1, std::stoi(args[1])), std::stod(args[2]), args.size() == 4);
-  std::fprintf(stderr, "usage: server_bench fill DATABASE RUNS | server_bench verify WORKERS SECONDS [--fresh]\n");
+  if (args.size() >= 3 && args[0] == "verify") {
+    bool fresh = false;
+    std::string only;
+    bool known = true;
+    for (std::size_t i = 3; i < args.size(); ++i) {
+      if (args[i] == "--fresh") fresh = true;
+      else if (args[i] == "--road" && i + 1 < args.size()) only = args[++i];
+      else known = false;
+    }
+    if (known) return Verify(std::max(1, std::stoi(args[1])), std::stod(args[2]), fresh, only);
+  }
+  std::fprintf(stderr,
+               "usage: server_bench fill DATABASE RUNS | server_bench verify WORKERS SECONDS [--fresh] [--road NAME]\n");
   return 2;
 }

@@ -31,6 +31,7 @@ CoreRunResult RunWithCore(const GameContent& content, const CoreRunInput& input)
   Time::SetMaxFixedStepsPerFrame(1000);
 
   const ContentRun run = ComposeContentRun(content, RunViews::None);
+  LeaveUnwatched(run);
   ProgramRunner* runner = run.run.runner;
   RunJudge* judge = run.run.judge;
   runner->recordTrace = input.recordTrace;

@@ -78,6 +78,13 @@ ContentRun ComposeContentRun(const GameContent& content, RunViews views, Materia
   return out;
 }
 
+void LeaveUnwatched(const ContentRun& run) {
+  // Copies of the template take its settings.
+  if (!run.catalogue) return;
+  run.catalogue->checkCam = false;
+  run.catalogue->animateWheels = false;
+}
+
 void ChooseRun(const ContentRun& run, int pack, int road, int vehicle) {
   TrackBuilder* builder = run.level.builder;
   builder->selectedPack = pack;

@@ -80,6 +80,12 @@ struct ContentRun {
 /// With `paint`, every vehicle model's body wears that one material (the player's colour).
 ContentRun ComposeContentRun(const GameContent& content, RunViews views, MaterialPtr paint = nullptr);
 
+/// For runs that no camera shows (the server's checks, headless runs): the cars skip what only
+/// shows, the look toward the camera that decides whether their silhouette shows through
+/// scenery (a long ray every step) and the wheel models' springing and spin. Neither moves
+/// anything, so the runs drive to the same step and time as watched ones.
+void LeaveUnwatched(const ContentRun& run);
+
 /// The menus' choices: the road (stored as the last selected one, as the level selection
 /// stores it) and the vehicle the run drives and files its solutions under.
 void ChooseRun(const ContentRun& run, int pack, int road, int vehicle);

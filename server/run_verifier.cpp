@@ -104,6 +104,7 @@ class RunBench {
     // A frame is one step (see `step`); none is ever dropped.
     Time::SetMaxFixedStepsPerFrame(1000);
     run = ComposeContentRun(content, RunViews::None);
+    LeaveUnwatched(run);
     limit = GameObject::Create("TimeLimit")->AddComponent<TimeLimit>();
     limit->runner = run.run.runner;
     run.level.builder->gameObject().SetActive(true);

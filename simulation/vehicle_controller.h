@@ -91,6 +91,9 @@ class VehicleController2 final : public Component {
   Handle<Transform> camera;
   /// World in which this car casts its rays.
   PhysicsWorldRef thisScene;
+  /// Whether the wheel models follow their springs and spin; nothing else reads them, so runs
+  /// that no camera shows leave them still.
+  bool animateWheels = true;
   /// Suspension mounts: front right, front left, back right, back left; 0 and 1 are steered.
   std::vector<Handle<Transform>> wheelPositions;
   /// The wheel parts of the model, same order.

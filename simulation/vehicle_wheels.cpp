@@ -147,7 +147,7 @@ void VehicleController2::WheelColliders() {
 
     // 2.6, 2.7
     previousCompressions[w] = c;
-    ApplyVisualPositions(i, c, a);
+    if (animateWheels) ApplyVisualPositions(i, c, a);
   }
 
   // 3. Both averages are over all four wheels, on the ground or not.

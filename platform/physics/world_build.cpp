@@ -230,7 +230,7 @@ std::unique_ptr<btCollisionShape> MakeShape(const Geometry& g, const btTransform
       auto box = std::make_unique<btBoxShape>(g.halfExtents);
       const btScalar thinnest = g.halfExtents[g.halfExtents.minAxis()];
       box->setMargin(std::min(kBoxMargin, thinnest * btScalar(0.5)));
-      box->initializePolyhedralFeatures();
+      GivePolyhedralFeatures(*box);
       return box;
     }
     case Kind::Sphere:
@@ -256,7 +256,7 @@ std::unique_ptr<btCollisionShape> MakeShape(const Geometry& g, const btTransform
         hull->setMargin(btScalar(0.001));
       }
       hull->recalcLocalAabb();
-      hull->initializePolyhedralFeatures();
+      GivePolyhedralFeatures(*hull);
       return hull;
     }
   }

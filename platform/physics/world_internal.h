@@ -389,5 +389,9 @@ std::vector<PhysicsWorld*>& Worlds();
 /// The body state behind a rigid body, with its pending settings applied; null when the body is
 /// in no world.
 BodyState* LiveBody(const RigidBody& body);
+/// Gives a box or hull shape its faces and edges, which the contact clipping needs, as Bullet's
+/// own `initializePolyhedralFeatures` computes them: the same features to the bit, but worked
+/// out once per thread for each set of corners and copied after that.
+void GivePolyhedralFeatures(btPolyhedralConvexShape& shape);
 
 }  // namespace voltrix::physics_detail
