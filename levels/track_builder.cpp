@@ -167,7 +167,7 @@ Routine TrackBuilder::BuildTheRoad(Handle<Scene> useScene, bool reload) {
     maxHeight = std::max(maxHeight, height);
   }
 
-  CombineRoadMesh(*parent);
+  if (!noRendering) CombineRoadMesh(*parent);
 
   const float floorY = lowHeight + floorHeight;
   if (GameObject* ground = floor.Get()) ground->transform().SetPosition({0.0f, floorY, 0.0f});

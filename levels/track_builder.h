@@ -70,7 +70,8 @@ class TrackBuilder final : public Component {
   float gridScale = 0.0f;
   /// Build without waiting, labels or reveal (the road editor's builds).
   bool simpleLoad = false;
-  /// Set in the scene; not used by the builder.
+  /// Nothing draws this builder's roads (runs that no camera shows): a build skips the road's
+  /// combined mesh, which only drawing reads.
   bool noRendering = false;
   /// The builder's own scene, taken at start.
   Handle<Scene> startScene;

@@ -80,9 +80,10 @@ ContentRun ComposeContentRun(const GameContent& content, RunViews views, Materia
 
 void LeaveUnwatched(const ContentRun& run) {
   // Copies of the template take its settings.
+  if (run.level.builder) run.level.builder->noRendering = true;
   if (!run.catalogue) return;
   run.catalogue->checkCam = false;
-  run.catalogue->animateWheels = false;
+  run.catalogue->wheelVisuals = false;
 }
 
 void ChooseRun(const ContentRun& run, int pack, int road, int vehicle) {

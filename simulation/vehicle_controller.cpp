@@ -238,7 +238,7 @@ void VehicleController2::VisitFields(FieldVisitor& v) {
   Field(v, "materialSetter", materialSetter);
   Field(v, "camVisibleMask", camVisibleMask);
   Field(v, "checkCam", checkCam);
-  Field(v, "animateWheels", animateWheels);
+  Field(v, "wheelVisuals", wheelVisuals);
   Field(v, "camera", camera);
   Field(v, "wheelPositions", wheelPositions);
   Field(v, "wheels", wheels);
