@@ -2,6 +2,7 @@
 
 #include "levels/level_catalogue.h"
 #include "levels/part_components.h"
+#include "levels/track_builder.h"
 #include "mechanics/mechanism_parts.h"
 #include "platform/core/scene.h"
 #include "runs/car_code.h"
@@ -78,12 +79,29 @@ ContentRun ComposeContentRun(const GameContent& content, RunViews views, Materia
   return out;
 }
 
+namespace {
+
+void LeaveCarUnwatched(VehicleController2& car) {
+  car.checkCam = false;
+  car.wheelVisuals = false;
+}
+
+}  // namespace
+
 void LeaveUnwatched(const ContentRun& run) {
-  // Copies of the template take its settings.
-  if (run.level.builder) run.level.builder->noRendering = true;
-  if (!run.catalogue) return;
-  run.catalogue->checkCam = false;
-  run.catalogue->wheelVisuals = false;
+  // Copies of a template take its settings: the player's car and the scripted cars that road
+  // pieces and accessories spawn.
+  if (run.catalogue) LeaveCarUnwatched(*run.catalogue);
+  TrackBuilder* builder = run.level.builder;
+  if (!builder) return;
+  builder->noRendering = true;
+  std::vector<GameObject*> templates;
+  for (const Handle<TrackPiece>& piece : builder->trackPieces)
+    if (TrackPiece* p = piece.Get()) templates.push_back(&p->gameObject());
+  for (const Handle<GameObject>& accessory : builder->accessories)
+    if (GameObject* a = accessory.Get()) templates.push_back(a);
+  for (GameObject* each : templates)
+    for (VehicleController2* car : each->GetComponentsInChildren<VehicleController2>(true)) LeaveCarUnwatched(*car);
 }
 
 void ChooseRun(const ContentRun& run, int pack, int road, int vehicle) {

@@ -111,10 +111,18 @@ kill "$server_pid"; wait "$server_pid" || true; server_pid=""
 echo "verification of the roads' reference runs ($verify_seconds s per figure), medians of $repeats"
 for workers in 1 4; do
   : >"$work/verify.figures"
+  : >"$work/roads.figures"
   for _ in $(seq "$repeats"); do
-    "$bench" verify "$workers" "$verify_seconds" | awk '/^per worker/ {print $3, $8}' >>"$work/verify.figures"
+    "$bench" verify "$workers" "$verify_seconds" >"$work/verify.out"
+    awk '/^per worker/ {print $3, $8}' "$work/verify.out" >>"$work/verify.figures"
+    # What a 30 s run costs: on the median road, and on every road in turn.
+    awk '/median road/ {m = $9} /every road in turn/ {e = $5} END {print m, e}' "$work/verify.out" >>"$work/roads.figures"
   done
   runs=$(awk '{print $1}' "$work/verify.figures" | median)
   thirty=$(awk '{print $2}' "$work/verify.figures" | median)
   printf '  %d worker(s): %6.1f runs/s per worker (mean run 10 s), %5.1f runs/s per worker of a 30 s run\n' "$workers" "$runs" "$thirty"
 done
+# The road by road costs come from one thread after the timed runs, whatever the workers.
+road=$(awk '{print $1}' "$work/roads.figures" | median)
+turn=$(awk '{print $2}' "$work/roads.figures" | median)
+printf '  a 30 s run, one worker: %5.1f runs/s on the median road, %5.1f runs/s with every road in turn\n' "$road" "$turn"
