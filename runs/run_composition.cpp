@@ -83,7 +83,7 @@ namespace {
 
 void LeaveCarUnwatched(VehicleController2& car) {
   car.checkCam = false;
-  car.wheelVisuals = false;
+  car.animateModels = false;
 }
 
 }  // namespace

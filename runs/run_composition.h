@@ -82,7 +82,7 @@ ContentRun ComposeContentRun(const GameContent& content, RunViews views, Materia
 
 /// For runs that no camera shows (the server's checks, headless runs): the cars skip what only
 /// shows, the look toward the camera that decides whether their silhouette shows through
-/// scenery (a long ray every step), the wheel models' springing and spin, the skid marks and
+/// scenery (a long ray every step), the models' springing, spin and tilt, the skid marks and
 /// the road's combined mesh. None of them moves anything, so the runs drive to the same step and time as watched ones.
 void LeaveUnwatched(const ContentRun& run);
 

@@ -185,7 +185,7 @@ void VehicleController2::FixedUpdate() {
   bodyTilt = bodyTilt + (target - bodyTilt) * factor;
 
   // 4. Only the visible body turns; collision part and mounts hang from the controller.
-  if (Transform* body = vehicleBody.Get())
+  if (Transform* body = animateModels ? vehicleBody.Get() : nullptr)
     body->SetLocalRotation(QuatFromEuler({bodyTilt * bodyThrottleRotate, 0.0f, bodySteerRotate * localVel.x}));
 
   // 5.
@@ -238,7 +238,7 @@ void VehicleController2::VisitFields(FieldVisitor& v) {
   Field(v, "materialSetter", materialSetter);
   Field(v, "camVisibleMask", camVisibleMask);
   Field(v, "checkCam", checkCam);
-  Field(v, "wheelVisuals", wheelVisuals);
+  Field(v, "animateModels", animateModels);
   Field(v, "camera", camera);
   Field(v, "wheelPositions", wheelPositions);
   Field(v, "wheels", wheels);

@@ -91,9 +91,10 @@ class VehicleController2 final : public Component {
   Handle<Transform> camera;
   /// World in which this car casts its rays.
   PhysicsWorldRef thisScene;
-  /// Whether the wheel models follow their springs and spin and skidding tyres leave marks;
-  /// nothing else reads either, so runs that no camera shows go without.
-  bool wheelVisuals = true;
+  /// Whether the models move with the drive: the wheels follow their springs and spin, the body
+  /// tilts, skidding tyres leave marks. Nothing else reads them, so runs that no camera shows go
+  /// without.
+  bool animateModels = true;
   /// Suspension mounts: front right, front left, back right, back left; 0 and 1 are steered.
   std::vector<Handle<Transform>> wheelPositions;
   /// The wheel parts of the model, same order.

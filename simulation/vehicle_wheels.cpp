@@ -126,7 +126,7 @@ void VehicleController2::WheelColliders() {
         opacity = std::clamp(glm::length(bodyVelocity) / maxSkidVelocity, 0.0f, 1.0f);
       }
       if (skids) {
-        SkidMarks* marks = wheelVisuals ? skidMarkCreator.Get() : nullptr;
+        SkidMarks* marks = animateModels ? skidMarkCreator.Get() : nullptr;
         lastSkids[w] = marks ? marks->AddSkidMark(h, n, opacity, lastSkids[w]) : -1;
         skidSum += opacity;
       } else {
@@ -147,7 +147,7 @@ void VehicleController2::WheelColliders() {
 
     // 2.6, 2.7
     previousCompressions[w] = c;
-    if (wheelVisuals) ApplyVisualPositions(i, c, a);
+    if (animateModels) ApplyVisualPositions(i, c, a);
   }
 
   // 3. Both averages are over all four wheels, on the ground or not.
