@@ -82,8 +82,9 @@ ContentRun ComposeContentRun(const GameContent& content, RunViews views, Materia
 
 /// For runs that no camera shows (the server's checks, headless runs): the cars skip what only
 /// shows, the look toward the camera that decides whether their silhouette shows through
-/// scenery (a long ray every step), the models' springing, spin and tilt, the skid marks and
-/// the road's combined mesh. None of them moves anything, so the runs drive to the same step and time as watched ones.
+/// scenery (a long ray every step), the models' springing, spin and tilt and the skid marks, and
+/// the road is built without its combined mesh. None of them moves anything, so the runs drive
+/// to the same step and time as watched ones.
 void LeaveUnwatched(const ContentRun& run);
 
 /// The menus' choices: the road (stored as the last selected one, as the level selection

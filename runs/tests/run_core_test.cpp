@@ -9,10 +9,12 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/headless.h"
+#include "platform/core/scene.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "platform/prefs/scratch_store.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/util/log.h"
 #include "programs/program_text.h"
 #include "runs/core_run.h"
@@ -20,6 +22,7 @@
 #include "runs/run_composition.h"
 #include "runs/tests/level_screen.h"
 #include "runs/tests/test_road.h"
+#include "simulation/vehicle_controller.h"
 
 namespace voltrix::test {
 namespace {
@@ -159,6 +162,55 @@ TEST(RunCoreOnContent, AnInputNamingNoRoadOrVehicleRunsNothing) {
   for (const CoreRunInput& input : {CoreRunInput{99, 0, 0, {}}, CoreRunInput{0, 99, 0, {}}, CoreRunInput{0, 0, 99, {}},
                                     CoreRunInput{-1, 0, 0, {}}})
     EXPECT_FALSE(RunWithCore(*read.content, input).ran);
+}
+
+// What a run that no camera shows leaves out, and that a watched one keeps: the cars' look toward
+// the camera and their moving models (the player's car and the getaway's scripted van alike),
+// and the road's combined mesh.
+TEST(RunCoreOnContent, AnUnwatchedRunLeavesOutWhatOnlyShows) {
+  const GameContentRead read = LoadGameContent();
+  ASSERT_TRUE(read.content) << read.error;
+  const GameContent& content = *read.content;
+  const RoadContent& getaway = content.packs[3].roads[4];
+  ASSERT_EQ(getaway.name, "Getaway");
+  for (const bool watched : {false, true}) {
+    std::thread([&] {
+      ScratchStore scratch("unwatched");
+      ScopedPrefs lent(scratch.Store());
+      Engine engine;
+      Physics::Install(engine);
+      LoadEmptyLevelScene();
+      Time::SetFixedDeltaTime(content.programs.fixedStep);
+      const ContentRun run = ComposeContentRun(content, RunViews::None);
+      if (!watched) LeaveUnwatched(run);
+      HeadlessDriver driver(engine, 50.0f);
+      run.level.builder->gameObject().SetActive(true);
+      run.run.runnerObject->SetActive(true);
+      driver.RunFrames(2);
+      ChooseRun(run, 3, 4, getaway.reference.vehicleIndex);
+      run.run.runner->carCode = ReadProgram(getaway.reference.program).commands;
+      run.run.runner->StartProgram();
+      ASSERT_TRUE(driver.RunUntil([&] { return run.run.runner->playProgram && run.run.runner->timer > 1.0f; }, 400));
+
+      std::vector<VehicleController2*> cars;
+      Scene* scene = run.run.runner->simScene.Get();
+      ASSERT_NE(scene, nullptr);
+      for (GameObject* root : scene->RootObjects())
+        for (VehicleController2* car : root->GetComponentsInChildren<VehicleController2>(true))
+          if (car->spawned) cars.push_back(car);
+      ASSERT_EQ(cars.size(), 2u) << "the player's car and the van";
+      for (const VehicleController2* car : cars) {
+        EXPECT_EQ(car->checkCam, watched) << car->gameObject().name;
+        EXPECT_EQ(car->camera.Get() != nullptr, watched) << car->gameObject().name;
+        EXPECT_EQ(car->animateModels, watched) << car->gameObject().name;
+      }
+      const GameObject* track = run.level.builder->trackParent.Get();
+      ASSERT_NE(track, nullptr);
+      const MeshFilter* drawn = track->GetComponent<MeshFilter>();
+      ASSERT_NE(drawn, nullptr);
+      EXPECT_EQ(drawn->SharedMesh() != nullptr && !drawn->SharedMesh()->positions.empty(), watched);
+    }).join();
+  }
 }
 
 }  // namespace
