@@ -108,7 +108,7 @@ TEST_F(OnlineWindow, TheServicesRoadAndIdentifierFromTheMenuToTheLevelScreen) {
   const auto [road, pack] = RoadNamed(index);
   ASSERT_FALSE(road.empty()) << "the server names a road of the shipped content: " << index;
   const Outcome o = Game("20 press DailyButton\n" + DumpLine(60, "daily") + "61 press DailyOnlinePlayButton\n" +
-                             DumpLine(70, "ready") + DumpLine(330, "level"),
+                             DumpLine(63, "ready") + DumpLine(330, "level"),
                          {"--server", url});
   ASSERT_EQ(o.exitCode, 0) << o.err;
   const json daily = Dump("daily");
@@ -118,6 +118,8 @@ TEST_F(OnlineWindow, TheServicesRoadAndIdentifierFromTheMenuToTheLevelScreen) {
   EXPECT_TRUE(Shown(daily, "DailyOnlinePlayButton"));
   EXPECT_FALSE(Shown(daily, "DailyOnlineMessageText")) << "no message once the road is known";
   EXPECT_FALSE(Shown(daily, "DailyPlayButton")) << "not the device's own challenge";
+  // Three frames into the count-down's first second: a frame lasts at most a quarter of a
+  // second, so however slow the machine, "Ready" still shows.
   EXPECT_EQ(Shown(Dump("ready"), "DailyOnlineReady"), "Ready");
   // The count-down hands over to the level screen on the service's road, against the clock.
   const json level = Dump("level");

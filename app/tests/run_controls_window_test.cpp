@@ -95,7 +95,7 @@ TEST_F(RunControlsWindow, SpeedPauseAndSingleStepsByKeyAndButton) {
             "95 dump " + Path("faster.json") + "\n96 key Return\n100 dump " + Path("paused.json") + "\n100 shot " +
             Path("paused.png") + "\n130 dump " + Path("still.json") +
             "\n131 key .\n135 dump " + Path("key-step.json") + "\n136 press StepButton\n140 dump " +
-            Path("button-step.json") + "\n141 press PauseButton\n150 dump " + Path("resumed.json") + "\n151 key Return\n152 key Return\n" +
+            Path("button-step.json") + "\n141 press PauseButton\n144 dump " + Path("resumed.json") + "\n151 key Return\n152 key Return\n" +
             "900 dump " + Path("result.json") + "\n";
   std::ofstream(Path("script.txt")) << script;
   const test::Outcome o = Run(VOLTRIX_GAME_PATH, {"--prefs", Path("prefs.db"), "--script", Path("script.txt"), "--fps",
@@ -126,7 +126,9 @@ TEST_F(RunControlsWindow, SpeedPauseAndSingleStepsByKeyAndButton) {
   EXPECT_NEAR(Seconds(Text(Dump("button-step.json"), "TimeDisplay")), stopped + 0.04f, 1e-3f);
   const json resumed = Dump("resumed.json");
   EXPECT_EQ(Text(resumed, "TimeScaleText"), "Speed ×2") << "the pause keeps the speed for later";
-  EXPECT_GT(Seconds(Text(resumed, "TimeDisplay")), stopped + 0.1f);
+  // Four frames after the resume (at 60 a second, 0.13 s of a run at ×2): soon enough that a
+  // slow machine's longer frames cannot carry the run to its end first.
+  EXPECT_GT(Seconds(Text(resumed, "TimeDisplay")), stopped + 0.05f);
   // Paused and stepped on the way, the run still ends where it always does.
   const json result = Dump("result.json");
   EXPECT_EQ(result.at("screen"), "result");
