@@ -21,6 +21,11 @@ std::string TextOf(const Handle<Text>& label) {
   return t ? t->text : std::string();
 }
 
+bool IsShown(const Handle<GameObject>& object) {
+  const GameObject* o = object.Get();
+  return o && o->ActiveSelf();
+}
+
 }  // namespace
 
 void DailyChallengeOnline::OnEnable() {
@@ -60,12 +65,16 @@ Routine DailyChallengeOnline::GetDailyRoad() {
   // 1.
   downloadingInfo = true;
   ready = false;
+  // A new request: the last error's buttons make way for play again.
+  if (IsShown(offlineButton)) SetShown(playButton, true);
+  SetShown(retryButton, false);
+  SetShown(offlineButton, false);
   SetShown(messageBox, true);
   SetText(messageText, kGettingChallenge);
   // 2.
   HttpClient* client = HttpClient::Installed();
   if (!client) {
-    SetText(messageText, std::string(kErrorPrefix) + "online play is off");
+    ShowError("online play is off", false);
     downloadingInfo = false;
     co_return;
   }
@@ -84,7 +93,7 @@ Routine DailyChallengeOnline::GetDailyRoad() {
 
 void DailyChallengeOnline::ShowReply(const HttpReply& reply) {
   if (reply.isNetworkError || reply.isHttpError) {
-    SetText(messageText, std::string(kErrorPrefix) + reply.error);
+    ShowError(reply.error, true);
     return;
   }
   const DailyReplyRead read = ReadDailyReply(reply.text);
@@ -114,6 +123,19 @@ void DailyChallengeOnline::ShowReply(const HttpReply& reply) {
   // when the player starts (or the finished branch shows it).
   ShowRoadNames();
   if (challengeId == Prefs().GetString("LastCompletedChallenge")) ShowFinished();
+}
+
+void DailyChallengeOnline::ShowError(const std::string& reason, bool canRetry) {
+  SetText(messageText, std::string(kErrorPrefix) + reason);
+  // Play would wait for a road that is not coming.
+  SetShown(playButton, false);
+  SetShown(retryButton, canRetry);
+  SetShown(offlineButton, true);
+}
+
+void DailyChallengeOnline::Retry() {
+  if (downloadingInfo || !gameObject().ActiveInHierarchy()) return;
+  StartRoutine(GetDailyRoad());
 }
 
 void DailyChallengeOnline::ShowRoadNames() {
@@ -161,6 +183,8 @@ void DailyChallengeOnline::VisitFields(FieldVisitor& v) {
   Field(v, "ready", ready);
   Field(v, "messageBox", messageBox);
   Field(v, "playButton", playButton);
+  Field(v, "retryButton", retryButton);
+  Field(v, "offlineButton", offlineButton);
   Field(v, "scoreInfo", scoreInfo);
   Field(v, "messageText", messageText);
   Field(v, "levelPackText", levelPackText);

@@ -2,8 +2,9 @@
 // The daily challenge screen whose road the daily service names instead of the date: each time
 // the screen is shown it asks the service for the day's challenge, shows that road with its play
 // button (or the stored result once the day's challenge is finished), counts down and hands over
-// to the challenge run. A message box says when the service cannot be reached, or names a road
-// this copy of the game does not have. In the first second after local midnight the whole scene
+// to the challenge run. A message box says when the service cannot be reached (with the ways on:
+// ask again, or play the device's own challenge), or names a road this copy of the game does not
+// have. In the first second after local midnight the whole scene
 // is loaded again, so the screen asks for the new day's challenge.
 #include <memory>
 #include <string>
@@ -43,6 +44,10 @@ class DailyChallengeOnline final : public Component {
   bool ready = false;
   Handle<GameObject> messageBox;
   Handle<GameObject> playButton;
+  /// Shown with an error in place of the play button: ask the service again, or play the
+  /// device's own challenge (what that does is wired by the screen).
+  Handle<GameObject> retryButton;
+  Handle<GameObject> offlineButton;
   /// The panel with the stored result.
   Handle<GameObject> scoreInfo;
   Handle<Text> messageText;
@@ -74,6 +79,8 @@ class DailyChallengeOnline final : public Component {
   void Update() override;
   /// Asks the service for the day's road.
   Routine GetDailyRoad();
+  /// The retry button: asks again unless a request is under way.
+  void Retry();
   /// Selects and builds the received road.
   void SetInfo();
   /// The play button: nothing until a road is ready.
@@ -87,6 +94,8 @@ class DailyChallengeOnline final : public Component {
 
  private:
   void ShowReply(const HttpReply& reply);
+  /// "Error Getting Info:" with `reason`, and the ways on from it.
+  void ShowError(const std::string& reason, bool canRetry);
   /// The stored result in place of the play button.
   void ShowFinished();
   /// The received road's pack caption and name.

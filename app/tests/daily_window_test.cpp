@@ -29,7 +29,7 @@ TEST_F(DailyWindow, AWholeDailyChallengeFromTheMenuAndBack) {
                                     << "21 press DailyButton\n"
                                     << "30 dump " << Path("daily.json") << "\n"
                                     << "31 press DailyPlayButton\n"
-                                    << "40 dump " << Path("ready.json") << "\n"
+                                    << "33 dump " << Path("ready.json") << "\n"
                                     << "330 dump " << Path("level.json") << "\n"
                                     << "331 press AddButton\n"
                                     << "335 press AddButton\n"

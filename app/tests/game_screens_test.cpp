@@ -161,7 +161,12 @@ class GameScreensAtSize : public GameScreens, public ::testing::WithParamInterfa
 
 TEST_P(GameScreensAtSize, EveryScreenKeepsItsWidgetsInsideTheWindowAndApart) {
   // Every screen in one script: the hosts (Esc leads back from each), the question, the menus,
-  // the level, a run and its result.
+  // the level, a run and its result, and the daily challenge with the service's error.
+  {
+    // Enough awards to open the daily challenge.
+    PreferenceStore store(Path("prefs.sqlite"));
+    ASSERT_TRUE(store.SetInt("Awards", 3));
+  }
   std::string script = DumpLine(4, "main-menu") + "5 press Options\n" + DumpLine(8, "options") +
                        "9 key Escape\n11 press Vehicles\n" + DumpLine(14, "vehicles") +
                        "15 key Escape\n17 press Multiplayer\n" + DumpLine(20, "versus") +
@@ -177,14 +182,14 @@ TEST_P(GameScreensAtSize, EveryScreenKeepsItsWidgetsInsideTheWindowAndApart) {
   script += std::to_string(frame++) + " press playButton\n";
   script += DumpLine(120, "run");
   for (int i = 0; i < 3; ++i) script += std::to_string(121 + i) + " press SpeedUp\n";
-  script += DumpLine(700, "result");
+  script += DumpLine(700, "result") + "701 key Escape\n731 key Escape\n781 press DailyButton\n" + DumpLine(840, "daily");
   {
     const WindowSize size = GetParam();
     const test::Outcome o =
         Game(script, {"--width", std::to_string(size.width), "--height", std::to_string(size.height)});
     ASSERT_EQ(o.exitCode, 0) << o.err;
     for (const char* screen :
-         {"main-menu", "options", "vehicles", "versus", "message", "packs", "roads", "level", "run", "result"}) {
+         {"main-menu", "options", "vehicles", "versus", "message", "packs", "roads", "level", "run", "result", "daily"}) {
       SCOPED_TRACE(screen);
       const json dump = Dump(std::string(screen) + ".json");
       ASSERT_FALSE(dump.is_null());
@@ -215,6 +220,11 @@ TEST_P(GameScreensAtSize, EveryScreenKeepsItsWidgetsInsideTheWindowAndApart) {
           EXPECT_FALSE(overlapX > 1 && overlapY > 1) << buttons[i].first << " over " << buttons[j].first;
         }
     }
+    // The daily screen was laid out with the error's buttons up.
+    const json daily = Dump("daily.json");
+    ASSERT_FALSE(daily.is_null());
+    EXPECT_TRUE(Widget(daily, "DailyOnlineRetryButton"));
+    EXPECT_TRUE(Widget(daily, "DailyOnlineOfflineButton"));
   }
 }
 

@@ -1,17 +1,20 @@
 // Online play in the game window against a real voltrix-server on loopback: the service's daily
 // road and identifier from the menu to the level screen, the finished challenge, the update
-// notice for a road this copy lacks, a server that never answers, --offline, the game serving
-// itself, and the result's place among everybody's runs.
+// notice for a road this copy lacks, a server that never answers, an error's ways on (asking
+// again, the device's own challenge), --offline, the game serving itself, and the result's place
+// among everybody's runs.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -118,6 +121,8 @@ TEST_F(OnlineWindow, TheServicesRoadAndIdentifierFromTheMenuToTheLevelScreen) {
   EXPECT_TRUE(Shown(daily, "DailyOnlinePlayButton"));
   EXPECT_FALSE(Shown(daily, "DailyOnlineMessageText")) << "no message once the road is known";
   EXPECT_FALSE(Shown(daily, "DailyPlayButton")) << "not the device's own challenge";
+  EXPECT_FALSE(Shown(daily, "DailyOnlineOfflineButton")) << "no way around a road that came";
+  EXPECT_FALSE(Shown(daily, "DailyOnlineRetryButton"));
   // Three frames into the count-down's first second: a frame lasts at most a quarter of a
   // second, so however slow the machine, "Ready" still shows.
   EXPECT_EQ(Shown(Dump("ready"), "DailyOnlineReady"), "Ready");
@@ -206,7 +211,10 @@ TEST_F(OnlineWindow, AServerThatNeverAnswersGivesTheErrorInTimeWhileFramesGoOn) 
   ASSERT_EQ(o.exitCode, 0) << o.err;
   const json waiting = Dump("waiting"), error = Dump("error");
   EXPECT_EQ(Shown(waiting, "DailyOnlineMessageText"), "Getting Challenge...");
+  EXPECT_FALSE(Shown(waiting, "DailyOnlineOfflineButton")) << "not while the request is under way";
+  EXPECT_FALSE(Shown(waiting, "DailyOnlineRetryButton"));
   EXPECT_EQ(Shown(error, "DailyOnlineMessageText"), "Error Getting Info:\nthe server did not answer in time");
+  EXPECT_TRUE(Shown(error, "DailyOnlineOfflineButton"));
   // The count-down to midnight adds up each frame's time, at most a quarter of a second a frame,
   // so a frame that waited for the network would leave it behind the real time between the two
   // dumps. It kept up: the ten-second wait passed frame by frame.
@@ -223,6 +231,99 @@ TEST_F(OnlineWindow, AServerThatNeverAnswersGivesTheErrorInTimeWhileFramesGoOn) 
   EXPECT_GE(between, 10.0) << "the request's time-out lies between the dumps";
   EXPECT_LT(between - counted, 2.5) << "real time " << between << " s, counted by the frames " << counted << " s";
   EXPECT_LT(seconds, 120.0);
+}
+
+TEST_F(OnlineWindow, AnUnreachableServiceOffersTheDevicesOwnChallengeAndItStaysChosenUntilThePlayerLeaves) {
+  // A port just freed: the connection is refused at once.
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(probe);
+  // Esc from the device's own challenge, then once more the whole way: 7 March draws the first
+  // road, which forward, forward, brake finishes in its zone; from the result back to the daily
+  // screen, then its Back button.
+  const std::string script = "20 press DailyButton\n" + DumpLine(60, "error") + "61 press DailyOnlineOfflineButton\n" +
+                             DumpLine(70, "offline") + "71 key Escape\n" + DumpLine(80, "menu") +
+                             "81 press DailyButton\n" + DumpLine(120, "again") + "121 press DailyOnlineOfflineButton\n" +
+                             "130 press DailyPlayButton\n" + DumpLine(132, "ready") + DumpLine(430, "level") +
+                             "431 press AddButton\n435 press AddButton\n440 press TypeBrake\n445 press AddButton\n"
+                             "450 press playButton\n" + DumpLine(1150, "result") + "1151 press ChallengeDailyButton\n" +
+                             DumpLine(1170, "back") + "1171 press DailyBackButton\n" + DumpLine(1180, "menu-after") +
+                             "1181 press DailyButton\n" + DumpLine(1220, "online-again");
+  const Outcome o = Game(script, {"--server", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port))});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+
+  for (const char* name : {"error", "again", "online-again"}) {
+    SCOPED_TRACE(name);
+    const json error = Dump(name);
+    EXPECT_EQ(error.at("screen"), "daily");
+    EXPECT_EQ(Shown(error, "DailyOnlineMessageText").value_or("").rfind("Error Getting Info:\n", 0), 0u);
+    EXPECT_EQ(Shown(error, "DailyOnlineOfflineButton"), "Play Offline");
+    EXPECT_EQ(Shown(error, "DailyOnlineRetryButton"), "Retry");
+    EXPECT_FALSE(Shown(error, "DailyOnlinePlayButton")) << "no road to play";
+  }
+  const json offline = Dump("offline");
+  EXPECT_EQ(offline.at("screen"), "daily");
+  EXPECT_EQ(Shown(offline, "DailyRoad"), "First Drive");
+  EXPECT_TRUE(Shown(offline, "DailyPlayButton"));
+  EXPECT_FALSE(Shown(offline, "DailyOnlineTitle"));
+  EXPECT_EQ(Dump("menu").at("screen"), "main-menu") << "Esc leads back to the menu";
+  EXPECT_EQ(Shown(Dump("ready"), "DailyReady"), "Ready");
+  const json level = Dump("level");
+  EXPECT_EQ(level.at("screen"), "level");
+  EXPECT_TRUE(Shown(level, "ChallengeTimerText")) << "the challenge's clock is up";
+  EXPECT_TRUE(Says(Dump("result"), "CHALLENGE COMPLETE"));
+  // Back from the result the device's own challenge shows its result: no second trip through
+  // the error.
+  const json back = Dump("back");
+  EXPECT_EQ(back.at("screen"), "daily");
+  EXPECT_FALSE(Shown(back, "DailyOnlineTitle"));
+  EXPECT_TRUE(Says(back, "Daily Challenge Complete!"));
+  EXPECT_EQ(Shown(back, "DailyCompleteCommands"), "3");
+  EXPECT_EQ(Dump("menu-after").at("screen"), "main-menu");
+  PreferenceStore store(Path("prefs.db"));
+  EXPECT_EQ(store.GetString("LastCompletedChallenge"), "7:3") << "the device's own day";
+}
+
+TEST_F(OnlineWindow, RetryAfterAnErrorReplyAsksAgainAndTheRoadThatComesCanBePlayed) {
+  // The service answers its first request with an error, the next with the day's road.
+  constexpr int kRoad = 2;
+  const std::string road = RoadNamed(kRoad).first;
+  ASSERT_FALSE(road.empty());
+  std::atomic<int> asked{0};
+  httplib::Server service;
+  service.Post("/daily", [&](const httplib::Request&, httplib::Response& reply) {
+    if (asked++ == 0) {
+      reply.status = 503;
+      return;
+    }
+    reply.set_content(std::to_string(kRoad) + ";7:1", "text/plain");
+  });
+  const int port = service.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { service.listen_after_bind(); });
+  const Outcome o = Game("20 press DailyButton\n" + DumpLine(60, "error") + "61 press DailyOnlineRetryButton\n" +
+                             DumpLine(100, "road") + "101 press DailyOnlinePlayButton\n" + DumpLine(103, "ready"),
+                         {"--server", "http://127.0.0.1:" + std::to_string(port)});
+  service.stop();
+  serving.join();
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  const json error = Dump("error");
+  EXPECT_EQ(Shown(error, "DailyOnlineMessageText"),
+            "Error Getting Info:\nthe server answered with HTTP status 503");
+  EXPECT_TRUE(Shown(error, "DailyOnlineRetryButton"));
+  const json answered = Dump("road");
+  EXPECT_EQ(asked.load(), 2);
+  EXPECT_EQ(Shown(answered, "DailyOnlineRoad"), road);
+  EXPECT_FALSE(Shown(answered, "DailyOnlineMessageText"));
+  EXPECT_FALSE(Shown(answered, "DailyOnlineRetryButton"));
+  EXPECT_FALSE(Shown(answered, "DailyOnlineOfflineButton"));
+  EXPECT_TRUE(Shown(answered, "DailyOnlinePlayButton")) << "play is back with the road";
+  EXPECT_EQ(Shown(Dump("ready"), "DailyOnlineReady"), "Ready");
 }
 
 TEST_F(OnlineWindow, OfflineTheMenuSaysSoAndTheDailyChallengeIsTheDevicesOwn) {

@@ -67,7 +67,7 @@ AwardRow Awards(Ui& ui, Transform* parent, glm::vec2 at, const std::string& pref
 }  // namespace
 
 // Holds the online panel while the game's own server starts, then lets it ask, or hands over to
-// the device's own challenge if the server could not start.
+// the device's own challenge if the server could not start or the player chose it over an error.
 class OnlineDailyStart final : public Component {
  public:
   VOLTRIX_COMPONENT(OnlineDailyStart)
@@ -75,6 +75,19 @@ class OnlineDailyStart final : public Component {
   Handle<GameObject> onlinePanel;
   Handle<GameObject> offlinePanel;
   bool waiting = false;
+  // Set by "Play Offline": the way back from a run returns to the device's own challenge, until
+  // the player leaves the screen.
+  bool offlineChosen = false;
+
+  void ShowOffline() {
+    SetShown(onlinePanel, false);
+    SetShown(offlinePanel, true);
+  }
+  void PlayOffline() {
+    offlineChosen = true;
+    ShowOffline();
+  }
+  void Leave() { offlineChosen = false; }
 
   void Update() override {
     if (!waiting || OnlineServices::Current() == OnlineServices::State::Starting) return;
@@ -85,8 +98,7 @@ class OnlineDailyStart final : public Component {
       screen->getTrackURL = OnlineServices::Address(OnlineServices::kDailyPath);
       screen->SetEnabled(true);
     } else {
-      SetShown(onlinePanel, false);
-      SetShown(offlinePanel, true);
+      ShowOffline();
     }
   }
   void VisitFields(FieldVisitor& v) override {
@@ -94,6 +106,7 @@ class OnlineDailyStart final : public Component {
     Field(v, "onlinePanel", onlinePanel);
     Field(v, "offlinePanel", offlinePanel);
     Field(v, "waiting", waiting);
+    Field(v, "offlineChosen", offlineChosen);
   }
 };
 
@@ -187,6 +200,13 @@ void DailyScreen::BuildOnline(MainSceneBuild& b, Transform* holder) {
   Button* back = b.ui.Action("DailyOnlineBackButton", p, {30, 24}, {160, 56}, "Back", kButton, 20);
   Button* play = b.ui.Action("DailyOnlinePlayButton", p, {380, 24}, {190, 56}, "Play", kGo, 22);
   d->playButton = &play->gameObject();
+  // The ways on from an error, in the row of the buttons they stand in for.
+  Button* retry = b.ui.Action("DailyOnlineRetryButton", p, {210, 24}, {150, 56}, "Retry", kButton, 20);
+  retry->gameObject().SetActive(false);
+  d->retryButton = &retry->gameObject();
+  Button* offline = b.ui.Action("DailyOnlineOfflineButton", p, {380, 24}, {190, 56}, "Play Offline", kGo, 20);
+  offline->gameObject().SetActive(false);
+  d->offlineButton = &offline->gameObject();
   // Pressed by the count-down, never by the player.
   Button* realPlay = b.ui.Action("DailyOnlineRealPlayButton", p, {0, 0}, {1, 1}, "", kPanel);
   realPlay->gameObject().SetActive(false);
@@ -199,10 +219,16 @@ void DailyScreen::BuildOnline(MainSceneBuild& b, Transform* holder) {
   OnlineDailyStart* start = holder->gameObject().AddComponent<OnlineDailyStart>();
   start->online = d;
   start->onlinePanel = box;
-  if (DailyChallenge* offline = daily.Get()) start->offlinePanel = &offline->gameObject();
+  if (DailyChallenge* own = daily.Get()) {
+    start->offlinePanel = &own->gameObject();
+    if (GameObject* ownBack = own->backButton.Get())
+      if (Button* button = ownBack->GetComponent<Button>()) button->onClick.AddListener(start, &OnlineDailyStart::Leave);
+  }
   starter = start;
 
   play->onClick.AddListener(d, &DailyChallengeOnline::StartRun);
+  retry->onClick.AddListener(d, &DailyChallengeOnline::Retry);
+  offline->onClick.AddListener(start, &OnlineDailyStart::PlayOffline);
   back->onClick.AddBoundListener(b.screens, [d = Handle<DailyChallengeOnline>(d)](Screens& s) {
     if (DailyChallengeOnline* each = d.Get()) each->GoBack();
     s.Open("main-menu");
@@ -312,7 +338,7 @@ void DailyScreen::Show() {
   DailyChallengeOnline* d = online.Get();
   OnlineDailyStart* start = starter.Get();
   const OnlineServices::State state = OnlineServices::Current();
-  const bool useOnline = d && state != OnlineServices::State::Off;
+  const bool useOnline = d && state != OnlineServices::State::Off && !(start && start->offlineChosen);
   if (offlinePanel) offlinePanel->SetActive(!useOnline);
   if (start) start->waiting = false;
   if (useOnline) {
@@ -339,6 +365,7 @@ void DailyScreen::Back(Screens& screens) {
   DailyChallenge* d = daily.Get();
   // While "Ready" 3 2 1 runs the way back is closed, as its button is.
   if (d && d->backButton && !d->backButton->ActiveSelf()) return;
+  if (OnlineDailyStart* start = starter.Get()) start->Leave();
   if (d) d->GoBack();
   screens.Open("main-menu");
 }

@@ -8,7 +8,8 @@
 // online panel, with its messages: the request, an error, the update notice); while it is off
 // (`--offline`, or the game's own server could not start) the road is drawn on the device from
 // the date. Which one shows is decided each time the screen opens; while the game's own server
-// is still starting the online panel waits for it, then asks.
+// is still starting the online panel waits for it, then asks. An error of the service offers to
+// ask again or to play the device's own challenge, which then stays until the player leaves.
 #include "platform/core/game_object.h"
 #include "presentation/screens/screen.h"
 
@@ -27,7 +28,8 @@ class DailyScreen final : public Screen {
   DailyScreen() : Screen("daily", "main-menu") {}
   void Build(MainSceneBuild& build) override;
   void Connect(MainSceneBuild& build) override;
-  /// Shows the online panel while online play is on, the device's own otherwise.
+  /// Shows the online panel while online play is on and not set aside for this visit, the
+  /// device's own otherwise.
   void Show() override;
   /// Esc: back to the menu, the player's own road restored (not while the count-down runs).
   void Back(Screens& screens) override;
