@@ -101,7 +101,7 @@ void DailyChallengeOnline::ShowReply(const HttpReply& reply) {
   if (!read.reply || !builder) {
     // A reply the game cannot read is treated as one from a newer version.
     if (!read.reply) Log::Warning("Daily challenge reply " + read.reason);
-    SetText(messageText, kUpdateNotice);
+    ShowUpdateNotice();
     return;
   }
   if (!Prefs().SetString("LastPlayedChallenge", read.reply->challengeId))
@@ -112,7 +112,7 @@ void DailyChallengeOnline::ShowReply(const HttpReply& reply) {
   const std::optional<RoadPlace> place = LocateGlobalRoad(read.reply->roadIndex, roadCounts);
   if (!place) {
     // The service knows roads this copy of the game lacks.
-    SetText(messageText, kUpdateNotice);
+    ShowUpdateNotice();
     return;
   }
   levelPack = place->pack;
@@ -130,6 +130,14 @@ void DailyChallengeOnline::ShowError(const std::string& reason, bool canRetry) {
   // Play would wait for a road that is not coming.
   SetShown(playButton, false);
   SetShown(retryButton, canRetry);
+  SetShown(offlineButton, true);
+}
+
+void DailyChallengeOnline::ShowUpdateNotice() {
+  SetText(messageText, kUpdateNotice);
+  // Asking again brings the same road; Play would wait for one that is never drivable.
+  SetShown(playButton, false);
+  SetShown(retryButton, false);
   SetShown(offlineButton, true);
 }
 

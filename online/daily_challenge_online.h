@@ -96,6 +96,9 @@ class DailyChallengeOnline final : public Component {
   void ShowReply(const HttpReply& reply);
   /// "Error Getting Info:" with `reason`, and the ways on from it.
   void ShowError(const std::string& reason, bool canRetry);
+  /// The service's road is not one this copy can drive: today's online challenge is out of
+  /// reach, the device's own is not.
+  void ShowUpdateNotice();
   /// The stored result in place of the play button.
   void ShowFinished();
   /// The received road's pack caption and name.

@@ -155,7 +155,7 @@ TEST_F(OnlineWindow, TheFinishedChallengeShowsItsStoredResultInsteadOfPlay) {
   EXPECT_FALSE(Shown(daily, "DailyOnlinePlayButton"));
 }
 
-TEST_F(OnlineWindow, ARoadPastThisCopysCatalogueShowsTheUpdateNotice) {
+TEST_F(OnlineWindow, ARoadPastThisCopysCatalogueShowsTheUpdateNoticeAndOffersTheDevicesOwn) {
   // This copy of the game has only the first pack; the server knows all four. A day whose road
   // lies beyond the first pack is found by shifting the server's day.
   const std::filesystem::path small = folder / "small-content";
@@ -179,18 +179,22 @@ TEST_F(OnlineWindow, ARoadPastThisCopysCatalogueShowsTheUpdateNotice) {
     server.Kill();
   }
   if (index < firstPackRoads) GTEST_SKIP() << "three days in a row draw a road of the first pack";
-  const Outcome o = Game("20 press DailyButton\n" + DumpLine(60, "daily") + "61 press DailyOnlinePlayButton\n" +
-                             DumpLine(200, "after-play"),
+  const Outcome o = Game("20 press DailyButton\n" + DumpLine(60, "daily") + "61 press DailyOnlineOfflineButton\n" +
+                             DumpLine(70, "offline"),
                          {"--server", url, "--content", small.string()});
   ASSERT_EQ(o.exitCode, 0) << o.err;
   const json daily = Dump("daily");
   EXPECT_EQ(Shown(daily, "DailyOnlineMessageText"),
             "Please update your game to the latest version to compete in the daily challenge.");
-  // Play does nothing: no count-down, the notice stays.
-  const json after = Dump("after-play");
-  EXPECT_EQ(after.at("screen"), "daily");
-  EXPECT_NE(Shown(after, "DailyOnlineReady"), "Ready");
-  EXPECT_TRUE(Shown(after, "DailyOnlineMessageText"));
+  // No Play that would wait for a road this copy cannot drive, no Retry that would bring it
+  // again: the way on is the device's own challenge.
+  EXPECT_FALSE(Shown(daily, "DailyOnlinePlayButton"));
+  EXPECT_FALSE(Shown(daily, "DailyOnlineRetryButton"));
+  EXPECT_EQ(Shown(daily, "DailyOnlineOfflineButton"), "Play Offline");
+  const json offline = Dump("offline");
+  EXPECT_EQ(offline.at("screen"), "daily");
+  EXPECT_TRUE(Shown(offline, "DailyPlayButton"));
+  EXPECT_FALSE(Shown(offline, "DailyOnlineMessageText"));
 }
 
 TEST_F(OnlineWindow, AServerThatNeverAnswersGivesTheErrorInTimeWhileFramesGoOn) {

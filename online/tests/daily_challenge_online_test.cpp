@@ -77,6 +77,8 @@ class DailyOnline : public ::testing::Test {
     daily->timeoutSeconds = 3.0f;
     daily->messageBox = GameObject::Create("MessageBox");
     daily->playButton = GameObject::Create("PlayButton");
+    daily->retryButton = GameObject::Create("RetryButton");
+    daily->offlineButton = GameObject::Create("OfflineButton");
     daily->scoreInfo = GameObject::Create("ScoreInfo");
     daily->scoreInfo->SetActive(false);
     for (Handle<Text>* label : {&daily->messageText, &daily->levelPackText, &daily->levelText, &daily->readyText,
@@ -197,6 +199,10 @@ TEST_F(DailyOnline, RepliesItCannotUseShowTheUpdateNoticeAndPlayDoesNothing) {
     EXPECT_FALSE(daily->ready);
     EXPECT_EQ(Message(), DailyChallengeOnline::kUpdateNotice);
     EXPECT_TRUE(BoxShown());
+    // The way on is the device's own challenge; asking again brings the same reply.
+    EXPECT_FALSE(daily->playButton->ActiveSelf());
+    EXPECT_TRUE(daily->offlineButton->ActiveSelf());
+    EXPECT_FALSE(daily->retryButton->ActiveSelf());
     daily->StartRun();
     driver.RunSeconds(1.5f);
     EXPECT_NE(daily->readyText->text, "Ready") << "no count-down without a road";
