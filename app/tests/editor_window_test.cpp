@@ -369,6 +369,43 @@ TEST_F(EditorWindow, AnExplodersHiddenPartsAreAddedChangedRemovedUndoneAndSavedT
   EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
 }
 
+TEST_F(EditorWindow, AListLongerThanThePanelScrollsToEachNewEntryAndSavesWhole) {
+  if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
+  const GameContentRead before = LoadGameContent(content);
+  ASSERT_TRUE(before.content) << before.error;
+  const LiftRoad lift = FindLiftRoad(*before.content);
+  ASSERT_GE(lift.pack, 0);
+  const std::vector<PlacedMechanism> placed = MechanismsOf(*before.content, false, lift.piece);
+  const auto pole = std::find_if(placed.begin(), placed.end(), [](const PlacedMechanism& m) { return m.mechanism.kind == "pole"; });
+  ASSERT_NE(pole, placed.end());
+  ASSERT_TRUE(pole->mechanism.layers.empty());
+  const std::string add = "mechanismField" + std::to_string(FieldRow("pole", "layers"));
+  std::string script;
+  long frame = 120;
+  for (int i = 0; i < lift.at; ++i, frame += 2) script += std::to_string(frame) + " key Return\n";
+  for (auto m = placed.begin(); m != pole; ++m, ++frame) script += std::to_string(frame) + " press nextMechanismButton\n";
+  // + adds the first layer not listed yet: 0, 1, ... 7, two rows more than the panel holds.
+  for (int i = 0; i < 8; ++i, ++frame) script += std::to_string(frame) + " press " + add + "UpButton\n";
+  script += std::to_string(frame + 1) + " dump " + Path("long.json") + "\n";
+  script += std::to_string(frame + 2) + " press mechanismRowsUpButton\n";
+  script += std::to_string(frame + 3) + " dump " + Path("top.json") + "\n";
+  script += std::to_string(frame + 4) + " press saveButton\n";
+  const Outcome o = Edit(script, std::to_string(lift.road), std::to_string(lift.pack));
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(Shown(Path("long.json"), "MechanismRows"), "rows 2-10 of 10 [off]");
+  EXPECT_EQ(Shown(Path("long.json"), "mechanismField8Caption"), "layers 8/8 [off]") << "the new entry is in sight";
+  EXPECT_EQ(Shown(Path("long.json"), "mechanismField8Value"), "7");
+  EXPECT_EQ(Shown(Path("long.json"), "mechanismRowsDownButton"), "v [off]");
+  EXPECT_EQ(Shown(Path("top.json"), "MechanismRows"), "rows 1-9 of 10 [off]");
+  EXPECT_EQ(Shown(Path("top.json"), "mechanismField0Caption"), "target [off]");
+  EXPECT_EQ(Shown(Path("top.json"), "mechanismRowsUpButton"), "^ [off]");
+  const GameContentRead after = LoadGameContent(content);
+  ASSERT_TRUE(after.content) << after.error;
+  const std::vector<PlacedMechanism> read = MechanismsOf(*after.content, false, lift.piece);
+  ASSERT_EQ(read.size(), placed.size());
+  EXPECT_EQ(read[static_cast<std::size_t>(pole - placed.begin())].mechanism.layers, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
 TEST_F(EditorWindow, ATypedProgramIsTestDrivenOnTheEditedRoadAndCanBecomeTheReference) {
   if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
   const GameContentRead before = LoadGameContent(content);

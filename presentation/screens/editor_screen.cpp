@@ -336,6 +336,10 @@ class EditorSession final : public Component {
   Handle<Text> mechanismOwner;
   Handle<Button> previousMechanism;
   Handle<Button> nextMechanism;
+  // The panel's rows scroll when a mechanism has more than they hold.
+  Handle<Text> rowsShown;
+  Handle<GameObject> rowsUp;
+  Handle<GameObject> rowsDown;
   std::vector<FieldRowWidgets> rows;
   // The typed program.
   Handle<TextInput> typed;
@@ -662,7 +666,11 @@ class EditorSession final : public Component {
   void StepMechanism(int dir) {
     const int count = static_cast<int>(AtCursor().size());
     if (count > 0) mechanism = ((mechanism + dir) % count + count) % count;
+    firstRow = 0;
   }
+
+  /// Scrolls the panel's rows by `dir` rows.
+  void ScrollRows(int dir) { firstRow = std::max(0, firstRow + dir); }
 
   /// The selected mechanism and what panel row `row` edits of it, or nulls.
   struct RowTarget {
@@ -676,9 +684,10 @@ class EditorSession final : public Component {
     if (mechanism >= static_cast<int>(list.size())) return target;
     const PlacedMechanism& m = list[static_cast<std::size_t>(mechanism)];
     const std::vector<PanelRow> plan = PanelRows(m.mechanism);
-    if (row < 0 || row >= static_cast<int>(plan.size())) return target;
+    const int at = firstRow + row;
+    if (row < 0 || at >= static_cast<int>(plan.size())) return target;
     target.mechanism = m;
-    target.row = plan[static_cast<std::size_t>(row)];
+    target.row = plan[static_cast<std::size_t>(at)];
     target.field = &MechanismFields(m.mechanism.kind)[target.row.field];
     return target;
   }
@@ -719,7 +728,17 @@ class EditorSession final : public Component {
     ShowCatalogue();
     const std::string what = target.field->key + " of " + m.partName + " (" + m.mechanism.kind + "): ";
     using Change = MechanismListChange::Kind;
-    if (change.kind == Change::Add) return Say(what + "added \"" + change.entry + "\"");
+    if (change.kind == Change::Add) {
+      // The new entry comes into sight at the foot of the rows.
+      std::vector<PanelRow> plan;
+      for (const PlacedMechanism& now : AtCursor())
+        if (now.place == m.place) plan = PanelRows(now.mechanism);
+      int last = 0;
+      for (std::size_t i = 0; i < plan.size(); ++i)
+        if (plan[i].field == target.row.field) last = static_cast<int>(i);
+      firstRow = std::max(firstRow, last - static_cast<int>(rows.size()) + 1);
+      return Say(what + "added \"" + change.entry + "\"");
+    }
     const std::string old = before[static_cast<std::size_t>(change.index)];
     if (change.kind == Change::Remove) return Say(what + "removed \"" + old + "\"");
     Say(what + "\"" + old + "\" is now \"" + change.entry + "\"");
@@ -791,6 +810,7 @@ class EditorSession final : public Component {
     if (cursorNow != mechanismCursor) {
       mechanismCursor = cursorNow;
       mechanism = 0;
+      firstRow = 0;
     }
     mechanism = std::clamp(mechanism, 0, std::max(0, static_cast<int>(list.size()) - 1));
     const PlacedMechanism* m = list.empty() ? nullptr : &list[static_cast<std::size_t>(mechanism)];
@@ -809,15 +829,29 @@ class EditorSession final : public Component {
     if (Button* b = previousMechanism.Get()) b->interactable = list.size() > 1;
     if (Button* b = nextMechanism.Get()) b->interactable = list.size() > 1;
     const std::vector<PanelRow> plan = m ? PanelRows(m->mechanism) : std::vector<PanelRow>{};
+    const int count = static_cast<int>(plan.size());
+    const int held = static_cast<int>(rows.size());
+    firstRow = std::clamp(firstRow, 0, std::max(0, count - held));
+    const bool scrolls = count > held;
+    SetShown(rowsUp, scrolls);
+    SetShown(rowsDown, scrolls);
+    SetText(rowsShown, scrolls ? "rows " + std::to_string(firstRow + 1) + "-" + std::to_string(firstRow + held) + " of " +
+                                     std::to_string(count)
+                               : std::string());
+    if (GameObject* o = rowsUp.Get())
+      if (Button* b = o->GetComponent<Button>()) b->interactable = firstRow > 0;
+    if (GameObject* o = rowsDown.Get())
+      if (Button* b = o->GetComponent<Button>()) b->interactable = firstRow + held < count;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const FieldRowWidgets& row = rows[i];
-      const bool shown = i < plan.size();
+      const std::size_t at = static_cast<std::size_t>(firstRow) + i;
+      const bool shown = at < plan.size();
       SetShown(row.row, shown);
       if (!shown) continue;
-      const MechanismField& f = MechanismFields(m->mechanism.kind)[plan[i].field];
-      SetShown(row.remove, plan[i].kind == PanelRow::Kind::Entry);
-      if (plan[i].kind != PanelRow::Kind::Field) {
-        ShowListRow(row, *m, f, plan[i]);
+      const MechanismField& f = MechanismFields(m->mechanism.kind)[plan[at].field];
+      SetShown(row.remove, plan[at].kind == PanelRow::Kind::Entry);
+      if (plan[at].kind != PanelRow::Kind::Field) {
+        ShowListRow(row, *m, f, plan[at]);
         continue;
       }
       if (TextInput* input = row.value.Get()) input->placeholder.clear();
@@ -960,6 +994,7 @@ class EditorSession final : public Component {
   std::shared_ptr<const MechanismDocuments> shownDocuments;
   int mechanism = 0;
   int mechanismCursor = -1;
+  int firstRow = 0;
 };
 
 void EditorScreen::Build(MainSceneBuild& b) {
@@ -1163,7 +1198,7 @@ void EditorScreen::Build(MainSceneBuild& b) {
   Transform* right = b.Pinned(p, {1.0f, 0.0f});
   GameObject* mechanismBox = b.ui.Box("MechanismPanel", right, {kCanvasWidth - kFreeRight + 10, 54}, {310, 616}, kPanel, 10);
   Transform* m = &mechanismBox->transform();
-  b.ui.Label("MechanismCaption", m, {12, 580}, {286, 28}, "Mechanisms", 16, kGold);
+  b.ui.Label("MechanismCaption", m, {12, 580}, {110, 28}, "Mechanisms", 16, kGold);
   Button* previous = b.ui.Action("previousMechanismButton", m, {12, 546}, {32, 28}, "<", kButton, 15);
   previous->onClick.AddBoundListener(s, [](EditorSession& es) { es.StepMechanism(-1); });
   previous->gameObject().AddComponent<FadeWhenDisabled>();
@@ -1174,6 +1209,15 @@ void EditorScreen::Build(MainSceneBuild& b) {
   next->gameObject().AddComponent<FadeWhenDisabled>();
   s->nextMechanism = next;
   s->mechanismOwner = b.ui.Label("MechanismOwner", m, {12, 518}, {286, 24}, "", 11, kMuted);
+  s->rowsShown = b.ui.Label("MechanismRows", m, {110, 580}, {110, 28}, "", 11, kMuted, {1.0f, 0.5f});
+  for (const int dir : {-1, 1}) {
+    Button* scroll = b.ui.Action(dir < 0 ? "mechanismRowsUpButton" : "mechanismRowsDownButton", m,
+                                 {dir < 0 ? 228.0f : 266.0f, 582}, {32, 24}, dir < 0 ? "^" : "v", kButton, 14);
+    scroll->onClick.AddBoundListener(s, [dir](EditorSession& es) { es.ScrollRows(dir); });
+    scroll->gameObject().AddComponent<FadeWhenDisabled>();
+    (dir < 0 ? s->rowsUp : s->rowsDown) = &scroll->gameObject();
+    scroll->gameObject().SetActive(false);
+  }
   for (int i = 0; i < kFieldRows; ++i) {
     const std::string name = "mechanismField" + std::to_string(i);
     GameObject* row = b.ui.Panel(name, m, {8, 462.0f - 52.0f * static_cast<float>(i)}, {294, 50});
