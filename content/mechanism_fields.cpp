@@ -48,6 +48,15 @@ MechanismField Named(const char* key, MechanismFieldKind kind) {
   return f;
 }
 
+// A List field whose entries are each like `entry`.
+MechanismField Entries(const char* key, MechanismField entry) {
+  MechanismField f = entry;
+  f.key = key;
+  f.entry = entry.kind;
+  f.kind = MechanismFieldKind::List;
+  return f;
+}
+
 void Vector(std::vector<MechanismField>& out, const char* key, float step) {
   for (int c = 0; c < 3; ++c) out.push_back(Number(key, std::nullopt, false, std::nullopt, step, c));
 }
@@ -64,7 +73,8 @@ const std::map<std::string, std::vector<MechanismField>>& Table() {
                      Named("forceZone", K::Choice), Number("forceAmount", 0.0f, false, std::nullopt, 1.0f),
                      Number("offVolume", 0.0f, false, 1.0f, 0.1f), Number("onVolume", 0.0f, false, 1.0f, 0.1f)};
     t["elevatorStopper"] = {Named("elevator", K::Choice)};
-    t["pole"] = {Named("target", K::Text)};
+    t["pole"] = {Named("target", K::Text), Entries("layers", Whole("layers", 0, false))};
+    t["pole"].back().most = 31.0f;
     Vector(t["joint"], "connectionPoint", 0.1f);
     Vector(t["joint"], "axis", 0.1f);
     t["spinLimit"] = {Whole("maxAngularVelocity", 0, true), Whole("iterationCount", 0, true)};
@@ -72,6 +82,7 @@ const std::map<std::string, std::vector<MechanismField>>& Table() {
     Colour(t["destructionTarget"], "particleColor");
     t["exploder"] = {Named("flame", K::Choice), Named("keepRigid", K::Boolean)};
     Vector(t["exploder"], "explosionRot", 5.0f);
+    t["exploder"].push_back(Entries("disable", Named("disable", K::Choice)));
     Vector(t["enemySpawner"], "rotation", 5.0f);
     Colour(t["enemySpawner"], "zoneColor");
     t["enemySpawner"].push_back(Named("zoneFinish", K::Choice));
@@ -162,6 +173,14 @@ std::string TextValue(const MechanismContent& m, const std::string& k) {
   if (k == "finish") return m.finish;
   if (k == "property") return m.property;
   return {};
+}
+
+std::vector<std::string> ListValue(const MechanismContent& m, const std::string& k) {
+  if (k == "disable") return m.disable;
+  std::vector<std::string> out;
+  if (k == "layers")
+    for (int layer : m.layers) out.push_back(std::to_string(layer));
+  return out;
 }
 
 const std::vector<PrimitiveContent>* OwnerParts(const GameContent& content, bool accessory, int owner) {
@@ -255,10 +274,16 @@ class TextSpans {
     return end == std::string::npos ? Span{} : Span{at, end};
   }
   // The value of member `key` of the object `object`.
-  Span Member(Span object, const std::string& key) const {
+  Span Member(Span object, const std::string& key) const { return Member(object, key, false); }
+  // Member `key` of `object` whole, with its separating comma: what taking it out removes.
+  Span WholeMember(Span object, const std::string& key) const { return Member(object, key, true); }
+
+ private:
+  Span Member(Span object, const std::string& key, bool whole) const {
     if (!object.Found() || t[object.begin] != '{') return {};
     std::size_t at = Skip(object.begin + 1);
     while (at < object.end && t[at] == '"') {
+      const std::size_t keyBegin = at;
       const std::size_t keyEnd = End(at);
       if (keyEnd == std::string::npos) return {};
       const std::string name = t.substr(at + 1, keyEnd - at - 2);
@@ -266,12 +291,22 @@ class TextSpans {
       if (at >= t.size() || t[at] != ':') return {};
       const Span value = ValueAt(at + 1);
       if (!value.Found()) return {};
-      if (name == key) return value;
+      if (name == key && !whole) return value;
+      if (name == key) {
+        // The comma before it, or for the first member the one after it.
+        std::size_t begin = keyBegin;
+        while (begin > object.begin && std::string(" \n\r\t").find(t[begin - 1]) != std::string::npos) --begin;
+        if (t[begin - 1] == ',') return {begin - 1, value.end};
+        const std::size_t after = Skip(value.end);
+        return after < t.size() && t[after] == ',' ? Span{keyBegin, Skip(after + 1)} : Span{keyBegin, value.end};
+      }
       at = Skip(value.end);
       if (at < t.size() && t[at] == ',') at = Skip(at + 1);
     }
     return {};
   }
+
+ public:
   // Element `index` of the array `array`.
   Span Element(Span array, std::size_t index) const {
     if (!array.Found() || t[array.begin] != '[') return {};
@@ -387,8 +422,12 @@ bool MechanismEdits(const TextSpans& spans, TextSpans::Span partsSpan, const ojs
       const TextSpans::Span object = spans.Element(list, m);
       const TextSpans::Span kind = spans.Member(object, "kind");
       if (!kind.Found()) return false;
-      for (auto it = before[m].begin(); it != before[m].end(); ++it)
-        if (!after[m].contains(it.key())) return false;
+      for (auto it = before[m].begin(); it != before[m].end(); ++it) {
+        if (after[m].contains(it.key())) continue;
+        const TextSpans::Span gone = spans.WholeMember(object, it.key());
+        if (!gone.Found()) return false;
+        out.push_back({gone.begin, gone.end, ""});
+      }
       for (auto it = after[m].begin(); it != after[m].end(); ++it) {
         const std::string value = OneLine(it.value());
         if (!before[m].contains(it.key())) {
@@ -402,6 +441,16 @@ bool MechanismEdits(const TextSpans& spans, TextSpans::Span partsSpan, const ojs
     }
   }
   return true;
+}
+
+// The documents edited, read again with the level texts beside them: the loader judges them.
+MechanismEdit Judged(MechanismDocuments edited, const LevelTexts& others, const GameContent& content) {
+  LevelTexts texts = others;
+  texts.pieces = PiecesText(edited);
+  texts.accessories = AccessoriesText(edited);
+  const GameContentRead read = ParseLevelContent(texts, content.programs, content.vehicles);
+  if (!read.content) return {std::nullopt, read.error};
+  return {std::move(edited), {}};
 }
 
 }  // namespace
@@ -484,8 +533,14 @@ const std::vector<MechanismField>& MechanismFields(const std::string& kind) {
 std::vector<std::string> FieldChoices(const GameContent& content, const MechanismPlace& place,
                                       const MechanismField& field) {
   std::vector<std::string> out;
-  if (field.kind != MechanismFieldKind::Choice) return out;
-  if (field.key == "target") {
+  if (field.kind != MechanismFieldKind::Choice && field.kind != MechanismFieldKind::List) return out;
+  if (field.key == "disable") {
+    // The loader finds a hidden part anywhere under the exploder's own.
+    if (const PrimitiveContent* part = PartAt(content, place))
+      NamesWhere(part->children, [](const PrimitiveContent&) { return true; }, out);
+  } else if (field.key == "layers") {
+    for (int layer = 0; layer <= 31; ++layer) out.push_back(std::to_string(layer));
+  } else if (field.key == "target") {
     for (const PieceContent& p : content.pieces) out.push_back(p.name);
   } else if (field.key == "forceZone") {
     if (const PrimitiveContent* part = PartAt(content, place))
@@ -510,7 +565,36 @@ std::string FieldValue(const MechanismContent& mechanism, const MechanismField& 
     case MechanismFieldKind::Boolean: return field.key == "keepRigid" && mechanism.keepRigid ? "true" : "false";
     case MechanismFieldKind::Choice:
     case MechanismFieldKind::Text: return TextValue(mechanism, field.key);
+    case MechanismFieldKind::List: {
+      std::string joined;
+      for (const std::string& entry : ListValue(mechanism, field.key)) joined += (joined.empty() ? "" : ", ") + entry;
+      return joined;
+    }
   }
+  return {};
+}
+
+std::vector<std::string> FieldEntries(const MechanismContent& mechanism, const MechanismField& field) {
+  if (field.kind != MechanismFieldKind::List) return {};
+  return ListValue(mechanism, field.key);
+}
+
+std::string SteppedEntry(const GameContent& content, const MechanismPlace& place, const MechanismField& field,
+                         const std::string& entry, int dir) {
+  const std::vector<std::string> choices = FieldChoices(content, place, field);
+  if (choices.empty()) return entry;
+  const auto n = static_cast<int>(choices.size());
+  const auto found = std::find(choices.begin(), choices.end(), entry);
+  // An entry that is no choice steps onto the first (or, going down, the last) of them.
+  if (found == choices.end()) return choices[dir > 0 ? 0 : choices.size() - 1];
+  const int at = static_cast<int>(found - choices.begin());
+  return choices[static_cast<std::size_t>(((at + dir) % n + n) % n)];
+}
+
+std::string UnlistedEntry(const GameContent& content, const PlacedMechanism& mechanism, const MechanismField& field) {
+  const std::vector<std::string> listed = FieldEntries(mechanism.mechanism, field);
+  for (const std::string& choice : FieldChoices(content, mechanism.place, field))
+    if (std::find(listed.begin(), listed.end(), choice) == listed.end()) return choice;
   return {};
 }
 
@@ -535,7 +619,8 @@ std::string SteppedValue(const GameContent& content, const MechanismPlace& place
         if (choices[static_cast<std::size_t>(i)] == now) at = i;
       return choices[static_cast<std::size_t>(((at + dir) % n + n) % n)];
     }
-    case MechanismFieldKind::Text: return FieldValue(mechanism, field);
+    case MechanismFieldKind::Text:
+    case MechanismFieldKind::List: return FieldValue(mechanism, field);
   }
   return {};
 }
@@ -588,6 +673,7 @@ MechanismEdit SetMechanismField(const MechanismDocuments& documents, const Mecha
       break;
     case MechanismFieldKind::Choice:
     case MechanismFieldKind::Text: typed = value; break;
+    case MechanismFieldKind::List: return {std::nullopt, where + "a list is changed an entry at a time"};
   }
   if (field.component >= 0) {
     // A vector the file leaves to its default is written whole, with the one number changed.
@@ -604,12 +690,47 @@ MechanismEdit SetMechanismField(const MechanismDocuments& documents, const Mecha
   } else {
     (*mechanism)[field.key] = typed;
   }
-  LevelTexts texts = others;
-  texts.pieces = PiecesText(edited);
-  texts.accessories = AccessoriesText(edited);
-  const GameContentRead read = ParseLevelContent(texts, content.programs, content.vehicles);
-  if (!read.content) return {std::nullopt, read.error};
-  return {std::move(edited), {}};
+  return Judged(std::move(edited), others, content);
+}
+
+MechanismEdit EditMechanismList(const MechanismDocuments& documents, const MechanismPlace& place,
+                                const MechanismField& field, const MechanismListChange& change,
+                                const LevelTexts& others, const GameContent& content) {
+  MechanismDocuments edited = documents;
+  ojson* mechanism = MechanismObject(edited, place);
+  const std::string where = std::string(place.accessory ? "accessories.json: " : "pieces.json: ") + PlaceName(place) +
+                            "." + field.key;
+  if (!mechanism) return {std::nullopt, where + ": no such mechanism"};
+  if (field.kind != MechanismFieldKind::List) return {std::nullopt, where + ": is not a list"};
+  ojson list = mechanism->contains(field.key) ? (*mechanism)[field.key] : ojson::array();
+  if (!list.is_array()) return {std::nullopt, where + ": expected a list"};
+  const bool add = change.kind == MechanismListChange::Kind::Add;
+  const int at = add ? static_cast<int>(list.size()) : change.index;
+  const std::string entryWhere = where + "[" + std::to_string(at) + "]: ";
+  if (!add && (at < 0 || at >= static_cast<int>(list.size()))) return {std::nullopt, entryWhere + "no such entry"};
+  if (change.kind == MechanismListChange::Kind::Remove) {
+    list.erase(static_cast<std::size_t>(at));
+  } else {
+    ojson typed;
+    const std::string& value = change.entry;
+    if (field.entry == MechanismFieldKind::Integer) {
+      long number = 0;
+      const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (value.empty() || problem != std::errc{} || end != value.data() + value.size() ||
+          number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return {std::nullopt, entryWhere + "\"" + value + "\" is not a whole number"};
+      typed = number;
+    } else {
+      if (value.empty()) return {std::nullopt, entryWhere + "an entry needs a name"};
+      typed = value;
+    }
+    if (add) list.push_back(typed);
+    else list[static_cast<std::size_t>(at)] = typed;
+  }
+  // An empty list says what leaving it out says (every layer, no part hidden).
+  if (list.empty()) mechanism->erase(field.key);
+  else (*mechanism)[field.key] = list;
+  return Judged(std::move(edited), others, content);
 }
 
 GameContentRead ReadCatalogue(const MechanismDocuments& documents, const std::string& goalsText,

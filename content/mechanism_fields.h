@@ -53,6 +53,8 @@ enum class MechanismFieldKind {
   Choice,
   /// Free text.
   Text,
+  /// A list of entries, each of `entry`'s kind: whole numbers within the bounds, or names.
+  List,
 };
 
 /// One editable field of a mechanism kind.
@@ -67,6 +69,8 @@ struct MechanismField {
   std::optional<float> most;
   /// One step of the field's arrows.
   float step = 1.0f;
+  /// What one entry of a List is (Integer within the bounds, or Choice).
+  MechanismFieldKind entry = MechanismFieldKind::Text;
   /// "moveSpeed", "emissionColor.g".
   std::string Caption() const;
   /// The bounds in words: "above 0", "0 to 1", "whole, above 0"; empty for none.
@@ -75,18 +79,30 @@ struct MechanismField {
   bool Allows(float value) const;
 };
 
-/// The editable fields of a kind, in the order the loader reads them. Lists (a pole's layers, an
-/// exploder's hidden parts) are left to the file.
+/// The editable fields of a kind, in the order the loader reads them; lists (a pole's layers, an
+/// exploder's hidden parts) come last, so the rows of the other fields keep their places.
 const std::vector<MechanismField>& MechanismFields(const std::string& kind);
 
-/// The names a Choice field may take for the mechanism at `place`: piece names for an
-/// elevator's target, the platform's box or trigger children for its zone, the parts with an
-/// elevator for a stopper, finish names for a flame or a zone's finish.
+/// The names a Choice field (or an entry of a List) may take for the mechanism at `place`: piece
+/// names for an elevator's target, the platform's box or trigger children for its zone, the parts
+/// with an elevator for a stopper, finish names for a flame or a zone's finish, the exploder's
+/// parts under it for its hidden parts, the layers 0 to 31 for a pole's.
 std::vector<std::string> FieldChoices(const GameContent& content, const MechanismPlace& place,
                                       const MechanismField& field);
 
-/// The field's value as the editor shows it (numbers in their shortest form, "true"/"false").
+/// The field's value as the editor shows it (numbers in their shortest form, "true"/"false",
+/// a list's entries joined by ", ").
 std::string FieldValue(const MechanismContent& mechanism, const MechanismField& field);
+
+/// The entries of a List field as the editor shows them, in file order (empty for other kinds).
+std::vector<std::string> FieldEntries(const MechanismContent& mechanism, const MechanismField& field);
+
+/// The entry one step of the arrows away from `entry` (`dir` -1 or 1), round the field's choices.
+std::string SteppedEntry(const GameContent& content, const MechanismPlace& place, const MechanismField& field,
+                         const std::string& entry, int dir);
+
+/// The first choice the list does not hold yet, what + adds; empty when it holds them all.
+std::string UnlistedEntry(const GameContent& content, const PlacedMechanism& mechanism, const MechanismField& field);
 
 /// The value one step of the arrows away (`dir` -1 or 1): numbers by `step`, booleans flipped,
 /// choices round their list; for text, the value as it is.
@@ -106,7 +122,8 @@ std::string AccessoriesText(const MechanismDocuments& documents);
 
 /// The text to write for a catalogue file whose document went from `saved` (as read from
 /// `original`) to `edited`. When the two differ only in values of mechanisms, `original` with
-/// just those values rewritten (a new field goes after its mechanism's kind), so a diff of the
+/// just those values rewritten (a new field goes after its mechanism's kind, a field taken out
+/// goes with its comma), so a diff of the
 /// file shows the edit and nothing else; otherwise, or should that text not read as `edited`,
 /// the whole document as the writer writes it.
 std::string CatalogueFileText(const std::string& original, const nlohmann::ordered_json& saved,
@@ -125,6 +142,23 @@ struct MechanismEdit {
 /// loader's own sentence (file, object, field).
 [[nodiscard]] MechanismEdit SetMechanismField(const MechanismDocuments& documents, const MechanismPlace& place,
                                               const MechanismField& field, const std::string& value,
+                                              const LevelTexts& others, const GameContent& content);
+
+/// One change to a List field: an entry added at its end, the `index`-th removed, or the
+/// `index`-th changed to `entry`.
+struct MechanismListChange {
+  enum class Kind { Add, Remove, Change };
+  Kind kind = Kind::Add;
+  int index = -1;
+  std::string entry;
+};
+
+/// Applies `change` to the List field of the mechanism at `place` in a copy of `documents` and
+/// reads the content again, as SetMechanismField does: an entry that is not of the list's kind,
+/// or that the loader refuses (a part that is not there, a layer out of range), is refused with
+/// the loader's sentence naming it. A list left empty is taken out of the file (its default).
+[[nodiscard]] MechanismEdit EditMechanismList(const MechanismDocuments& documents, const MechanismPlace& place,
+                                              const MechanismField& field, const MechanismListChange& change,
                                               const LevelTexts& others, const GameContent& content);
 
 /// The catalogue (pieces, accessories, goal kinds and the track's settings) read from

@@ -259,6 +259,153 @@ TEST_F(EditorWindow, AValueOutOfItsRangeIsRefusedWithTheLoadersSentenceAndNothin
   EXPECT_EQ(ReadAll(content / "pieces.json"), pieces);
 }
 
+// The first road of the shipped packs with the accessory named `name` on it, with where.
+struct AccessoryRoad {
+  int pack = -1, road = -1, at = -1, accessory = -1;
+};
+AccessoryRoad FindAccessoryRoad(const GameContent& c, const std::string& name) {
+  AccessoryRoad found;
+  for (std::size_t i = 0; i < c.accessories.size(); ++i)
+    if (c.accessories[i].name == name) found.accessory = static_cast<int>(i);
+  for (std::size_t p = 0; p < c.packs.size() && found.pack < 0; ++p)
+    for (std::size_t r = 0; r < c.packs[p].roads.size() && found.pack < 0; ++r) {
+      const std::vector<int>& list = c.packs[p].roads[r].accessories;
+      const auto at = std::find(list.begin(), list.end(), found.accessory);
+      if (at != list.end())
+        found = {static_cast<int>(p), static_cast<int>(r), static_cast<int>(at - list.begin()), found.accessory};
+    }
+  return found;
+}
+
+TEST_F(EditorWindow, AnExplodersHiddenPartsAreAddedChangedRemovedUndoneAndSavedThroughTheLoader) {
+  if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
+  const GameContentRead before = LoadGameContent(content);
+  ASSERT_TRUE(before.content) << before.error;
+  const GameContent& c = *before.content;
+  const AccessoryRoad trolley = FindAccessoryRoad(c, "Trolley");
+  ASSERT_GE(trolley.pack, 0) << "the packs run a trolley somewhere";
+  // The panel lists the piece's mechanisms, then the accessory's: step on to the exploder.
+  const int piece = c.packs[static_cast<std::size_t>(trolley.pack)].roads[static_cast<std::size_t>(trolley.road)]
+                        .pieces[static_cast<std::size_t>(trolley.at)];
+  int steps = static_cast<int>(MechanismsOf(c, false, piece).size());
+  const std::vector<PlacedMechanism> own = MechanismsOf(c, true, trolley.accessory);
+  const auto exploder = std::find_if(own.begin(), own.end(), [](const PlacedMechanism& m) { return m.mechanism.kind == "exploder"; });
+  ASSERT_NE(exploder, own.end());
+  ASSERT_EQ(exploder->mechanism.disable, std::vector<std::string>{"Trolley Load"});
+  steps += static_cast<int>(exploder - own.begin());
+  // The list's adding row follows the exploder's other fields, its entries after it.
+  const std::string add = "mechanismField" + std::to_string(FieldRow("exploder", "disable"));
+  const std::string first = "mechanismField" + std::to_string(FieldRow("exploder", "disable") + 1);
+  const std::string second = "mechanismField" + std::to_string(FieldRow("exploder", "disable") + 2);
+
+  std::string script;
+  long frame = 120;
+  for (int i = 0; i < trolley.at; ++i, frame += 2) script += std::to_string(frame) + " key Return\n";
+  for (int i = 0; i < steps; ++i, ++frame) script += std::to_string(frame) + " press nextMechanismButton\n";
+  const auto at = [&](int later, const std::string& event) { script += std::to_string(frame + later) + " " + event + "\n"; };
+  at(1, "dump " + Path("listed.json"));
+  at(2, "press " + add + "UpButton");
+  at(3, "dump " + Path("added.json"));
+  at(4, "type " + second + "Value Trolley Cart");
+  at(5, "key Return");
+  at(7, "dump " + Path("refused.json"));
+  at(8, "type " + second + "Value Mount FL");
+  at(9, "key Return");
+  at(11, "dump " + Path("changed.json"));
+  at(12, "press " + first + "RemoveButton");
+  at(13, "dump " + Path("removed.json"));
+  at(14, "press undoButton");
+  at(15, "dump " + Path("undone.json"));
+  at(16, "press redoButton");
+  at(17, "dump " + Path("redone.json"));
+  at(18, "press saveButton");
+  at(19, "dump " + Path("saved.json"));
+  const Outcome o = Edit(script, std::to_string(trolley.road), std::to_string(trolley.pack));
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+
+  EXPECT_EQ(Shown(Path("listed.json"), "MechanismOwner").rfind("exploder of accessory \"Trolley\"", 0), 0u)
+      << Shown(Path("listed.json"), "MechanismOwner");
+  // Each dump: the count on the adding row, then the entries in order.
+  struct Seen {
+    const char* dump;
+    std::string count;
+    std::vector<std::string> entries;
+  };
+  const Seen seen[] = {
+      {"listed.json", "1 entry [off]", {"Trolley Load"}},
+      {"added.json", "2 entries [off]", {"Trolley Load", "Trolley Rail"}},
+      {"refused.json", "2 entries [off]", {"Trolley Load", "Trolley Rail"}},
+      {"changed.json", "2 entries [off]", {"Trolley Load", "Mount FL"}},
+      {"removed.json", "1 entry [off]", {"Mount FL"}},
+      {"undone.json", "2 entries [off]", {"Trolley Load", "Mount FL"}},
+      {"redone.json", "1 entry [off]", {"Mount FL"}},
+  };
+  for (const Seen& s : seen) {
+    SCOPED_TRACE(s.dump);
+    EXPECT_EQ(Shown(Path(s.dump), add + "Caption"), "disable [off]");
+    EXPECT_EQ(Shown(Path(s.dump), add + "Range"), s.count);
+    for (std::size_t e = 0; e < s.entries.size(); ++e) {
+      const std::string row = "mechanismField" + std::to_string(FieldRow("exploder", "disable") + 1 + static_cast<int>(e));
+      EXPECT_EQ(Shown(Path(s.dump), row + "Value"), s.entries[e]);
+      EXPECT_EQ(Shown(Path(s.dump), row + "Caption"),
+                "disable " + std::to_string(e + 1) + "/" + std::to_string(s.entries.size()) + " [off]");
+      EXPECT_EQ(Shown(Path(s.dump), row + "RemoveButton"), "x");
+    }
+  }
+  EXPECT_EQ(ReadAll(Path("removed.json")).find("\"" + second + "Value\""), std::string::npos) << "a removed entry's row goes";
+  const std::string refused = Shown(Path("refused.json"), "EditorStatus");
+  EXPECT_EQ(refused.rfind("Refused: accessories.json: accessories[" + std::to_string(trolley.accessory) + "].parts[", 0), 0u)
+      << refused;
+  EXPECT_NE(refused.find("disable[1]: no child part \"Trolley Cart\""), std::string::npos) << refused;
+  EXPECT_NE(Shown(Path("saved.json"), "EditorStatus").find("Saved"), std::string::npos) << Shown(Path("saved.json"), "EditorStatus");
+
+  const GameContentRead after = LoadGameContent(content);
+  ASSERT_TRUE(after.content) << after.error;
+  const std::vector<PlacedMechanism> read = MechanismsOf(*after.content, true, trolley.accessory);
+  ASSERT_EQ(read.size(), own.size());
+  EXPECT_EQ(read[static_cast<std::size_t>(exploder - own.begin())].mechanism.disable, std::vector<std::string>{"Mount FL"});
+  EXPECT_TRUE(after.content->packs == before.content->packs) << "a list of the catalogue changes no road";
+  const Outcome checked = Run(sim, {"content", "check", "--content", content.string()});
+  EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+}
+
+TEST_F(EditorWindow, AListLongerThanThePanelScrollsToEachNewEntryAndSavesWhole) {
+  if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
+  const GameContentRead before = LoadGameContent(content);
+  ASSERT_TRUE(before.content) << before.error;
+  const LiftRoad lift = FindLiftRoad(*before.content);
+  ASSERT_GE(lift.pack, 0);
+  const std::vector<PlacedMechanism> placed = MechanismsOf(*before.content, false, lift.piece);
+  const auto pole = std::find_if(placed.begin(), placed.end(), [](const PlacedMechanism& m) { return m.mechanism.kind == "pole"; });
+  ASSERT_NE(pole, placed.end());
+  ASSERT_TRUE(pole->mechanism.layers.empty());
+  const std::string add = "mechanismField" + std::to_string(FieldRow("pole", "layers"));
+  std::string script;
+  long frame = 120;
+  for (int i = 0; i < lift.at; ++i, frame += 2) script += std::to_string(frame) + " key Return\n";
+  for (auto m = placed.begin(); m != pole; ++m, ++frame) script += std::to_string(frame) + " press nextMechanismButton\n";
+  // + adds the first layer not listed yet: 0, 1, ... 7, two rows more than the panel holds.
+  for (int i = 0; i < 8; ++i, ++frame) script += std::to_string(frame) + " press " + add + "UpButton\n";
+  script += std::to_string(frame + 1) + " dump " + Path("long.json") + "\n";
+  script += std::to_string(frame + 2) + " press mechanismRowsUpButton\n";
+  script += std::to_string(frame + 3) + " dump " + Path("top.json") + "\n";
+  script += std::to_string(frame + 4) + " press saveButton\n";
+  const Outcome o = Edit(script, std::to_string(lift.road), std::to_string(lift.pack));
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(Shown(Path("long.json"), "MechanismRows"), "rows 2-10 of 10 [off]");
+  EXPECT_EQ(Shown(Path("long.json"), "mechanismField8Caption"), "layers 8/8 [off]") << "the new entry is in sight";
+  EXPECT_EQ(Shown(Path("long.json"), "mechanismField8Value"), "7");
+  EXPECT_EQ(Shown(Path("long.json"), "mechanismRowsDownButton"), "v [off]");
+  EXPECT_EQ(Shown(Path("top.json"), "MechanismRows"), "rows 1-9 of 10 [off]");
+  EXPECT_EQ(Shown(Path("top.json"), "mechanismField0Caption"), "target [off]");
+  EXPECT_EQ(Shown(Path("top.json"), "mechanismRowsUpButton"), "^ [off]");
+  const GameContentRead after = LoadGameContent(content);
+  ASSERT_TRUE(after.content) << after.error;
+  const std::vector<PlacedMechanism> read = MechanismsOf(*after.content, false, lift.piece);
+  ASSERT_EQ(read.size(), placed.size());
+  EXPECT_EQ(read[static_cast<std::size_t>(pole - placed.begin())].mechanism.layers, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
 TEST_F(EditorWindow, ATypedProgramIsTestDrivenOnTheEditedRoadAndCanBecomeTheReference) {
   if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display (DISPLAY is unset): scripts/test.sh starts Xvfb for these";
   const GameContentRead before = LoadGameContent(content);

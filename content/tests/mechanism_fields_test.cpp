@@ -276,6 +276,132 @@ TEST_F(MechanismFieldsTest, ASavedFieldChangesItsOwnLineOfTheFileAndNothingElse)
   EXPECT_EQ(CatalogueFileText(pieces, documents->pieces, renamed), WriteContentJson(renamed));
 }
 
+// A list's entries added, changed and removed one at a time, each judged by the loader: an entry
+// naming a part the exploder lacks, or a layer past 31, is refused naming the entry, and a list
+// left empty leaves the file.
+TEST_F(MechanismFieldsTest, ListEntriesAreAddedChangedAndRemovedThroughTheLoader) {
+  using Kind = MechanismListChange::Kind;
+  const PlacedMechanism barrel = Find(true, "Barrels", "exploder");
+  const PlacedMechanism trolley = Find(true, "Trolley", "exploder");
+  const PlacedMechanism ball = Find(true, "Spin Ball", "exploder");
+  const PlacedMechanism pole = Find(false, "Lift", "pole");
+  ASSERT_EQ(barrel.mechanism.disable, std::vector<std::string>{"Barrel Band"});
+  ASSERT_EQ(trolley.mechanism.disable, std::vector<std::string>{"Trolley Load"});
+  ASSERT_TRUE(ball.mechanism.disable.empty());
+  ASSERT_TRUE(pole.mechanism.layers.empty());
+  struct Case {
+    const PlacedMechanism* m;
+    std::string key;
+    std::vector<MechanismListChange> changes;
+    std::vector<std::string> entries;  // after, when every change is taken
+    std::string refused;               // what the last change's refusal says, otherwise
+  };
+  const Case cases[] = {
+      {&barrel, "disable", {{Kind::Remove, 0, ""}}, {}, ""},
+      {&trolley, "disable", {{Kind::Add, -1, "Trolley Rail"}, {Kind::Add, -1, "Mount FL"}},
+       {"Trolley Load", "Trolley Rail", "Mount FL"}, ""},
+      {&trolley, "disable", {{Kind::Add, -1, "Trolley Rail"}, {Kind::Remove, 0, ""}}, {"Trolley Rail"}, ""},
+      {&trolley, "disable", {{Kind::Change, 0, "Trolley Rail"}}, {"Trolley Rail"}, ""},
+      {&ball, "disable", {{Kind::Add, -1, "Ball Stripe"}}, {"Ball Stripe"}, ""},
+      {&barrel, "disable", {{Kind::Change, 0, "Barrel Hoop"}}, {}, "disable[0]: no child part \"Barrel Hoop\""},
+      {&barrel, "disable", {{Kind::Add, -1, "Trolley Load"}}, {}, "disable[1]: no child part \"Trolley Load\""},
+      {&ball, "disable", {{Kind::Add, -1, "Spin Ball"}}, {}, "disable[0]: no child part \"Spin Ball\""},
+      {&barrel, "disable", {{Kind::Add, -1, ""}}, {}, "disable[1]: an entry needs a name"},
+      {&barrel, "disable", {{Kind::Remove, 1, ""}}, {}, "disable[1]: no such entry"},
+      {&ball, "disable", {{Kind::Change, 0, "Ball Stripe"}}, {}, "disable[0]: no such entry"},
+      {&pole, "layers", {{Kind::Add, -1, "3"}, {Kind::Add, -1, "0"}, {Kind::Change, 1, "31"}}, {"3", "31"}, ""},
+      {&pole, "layers", {{Kind::Add, -1, "3"}, {Kind::Remove, 0, ""}}, {}, ""},
+      {&pole, "layers", {{Kind::Add, -1, "32"}}, {}, "layers[0]: expected a layer from 0 to 31"},
+      {&pole, "layers", {{Kind::Add, -1, "-1"}}, {}, "layers[0]: expected a layer from 0 to 31"},
+      {&pole, "layers", {{Kind::Add, -1, "two"}}, {}, "layers[0]: \"two\" is not a whole number"},
+      {&pole, "layers", {{Kind::Add, -1, "2.5"}}, {}, "\"2.5\" is not a whole number"},
+  };
+  for (const Case& c : cases) {
+    const MechanismField& field = FieldNamed(c.m->mechanism.kind, c.key);
+    SCOPED_TRACE(c.key + " case " + std::to_string(&c - cases));
+    MechanismDocuments at = *documents;
+    MechanismEdit edit;
+    for (const MechanismListChange& change : c.changes) {
+      edit = EditMechanismList(at, c.m->place, field, change, *others, *content);
+      if (!edit.documents) break;
+      at = *edit.documents;
+    }
+    if (!c.refused.empty()) {
+      EXPECT_FALSE(edit.documents);
+      EXPECT_NE(edit.error.find(c.refused), std::string::npos) << edit.error;
+      EXPECT_EQ(edit.error.rfind(c.m->place.accessory ? "accessories.json: " : "pieces.json: ", 0), 0u) << edit.error;
+      continue;
+    }
+    ASSERT_TRUE(edit.documents) << edit.error;
+    const std::vector<PlacedMechanism> read = MechanismsOf(Reread(at), c.m->place.accessory, c.m->place.owner);
+    const auto same = std::find_if(read.begin(), read.end(), [&](const PlacedMechanism& m) { return m.place == c.m->place; });
+    ASSERT_NE(same, read.end());
+    EXPECT_EQ(FieldEntries(same->mechanism, field), c.entries);
+    const nlohmann::ordered_json& root = c.m->place.accessory ? at.accessories : at.pieces;
+    EXPECT_EQ(root.dump().find("\"" + c.key + "\": []"), std::string::npos) << "an empty list leaves the file";
+  }
+}
+
+// What the rows show and what + and the arrows offer: the exploder's own parts, the 32 layers.
+TEST_F(MechanismFieldsTest, ListEntriesStepRoundTheirChoicesAndPlusOffersAnUnlistedOne) {
+  const PlacedMechanism trolley = Find(true, "Trolley", "exploder");
+  const PlacedMechanism barrel = Find(true, "Barrels", "exploder");
+  const PlacedMechanism pole = Find(false, "Lift", "pole");
+  const MechanismField& disable = FieldNamed("exploder", "disable");
+  const MechanismField& layers = FieldNamed("pole", "layers");
+  const std::vector<std::string> parts = FieldChoices(*content, trolley.place, disable);
+  ASSERT_GE(parts.size(), 3u);
+  EXPECT_EQ(parts[0], "Trolley Rail");
+  EXPECT_EQ(UnlistedEntry(*content, trolley, disable), "Trolley Rail");
+  EXPECT_EQ(UnlistedEntry(*content, barrel, disable), "") << "the barrel hides its only part already";
+  EXPECT_EQ(FieldValue(barrel.mechanism, disable), "Barrel Band");
+  EXPECT_EQ(SteppedEntry(*content, trolley.place, disable, parts[0], 1), parts[1]);
+  EXPECT_EQ(SteppedEntry(*content, trolley.place, disable, parts[0], -1), parts.back());
+  EXPECT_EQ(SteppedEntry(*content, trolley.place, disable, "Gone", 1), parts[0]);
+  EXPECT_EQ(FieldChoices(*content, pole.place, layers).size(), 32u);
+  EXPECT_EQ(SteppedEntry(*content, pole.place, layers, "31", 1), "0");
+  EXPECT_EQ(SteppedEntry(*content, pole.place, layers, "4", -1), "3");
+  MechanismContent layered = pole.mechanism;
+  layered.layers = {0, 1, 5};
+  EXPECT_EQ(FieldValue(layered, layers), "0, 1, 5");
+  EXPECT_EQ(UnlistedEntry(*content, {pole.place, pole.partName, layered}, layers), "2");
+  EXPECT_FALSE(SetMechanismField(*documents, pole.place, layers, "1, 2", *others, *content).documents)
+      << "a list is not typed whole";
+}
+
+// Saved, a list edit changes its own lines of the file: a new list goes after the kind, a list
+// taken out goes with its comma, and an undone edit saves the file as it was.
+TEST_F(MechanismFieldsTest, ASavedListChangesOnlyItsOwnLinesAndAnUndoneOneNone) {
+  using Kind = MechanismListChange::Kind;
+  const std::string accessories = ReadContentFile(ContentFolder() / "accessories.json").text;
+  const PlacedMechanism barrel = Find(true, "Barrels", "exploder");
+  const PlacedMechanism ball = Find(true, "Spin Ball", "exploder");
+  const MechanismField& disable = FieldNamed("exploder", "disable");
+  const MechanismEdit gone = EditMechanismList(*documents, barrel.place, disable, {Kind::Remove, 0, ""}, *others, *content);
+  ASSERT_TRUE(gone.documents) << gone.error;
+  const MechanismEdit added = EditMechanismList(*gone.documents, ball.place, disable, {Kind::Add, -1, "Ball Stripe"}, *others, *content);
+  ASSERT_TRUE(added.documents) << added.error;
+  const std::string text = CatalogueFileText(accessories, documents->accessories, added.documents->accessories);
+  EXPECT_NE(text, WriteContentJson(added.documents->accessories)) << "the file keeps its own layout";
+  MechanismDocuments written = *documents;
+  written.accessories = nlohmann::ordered_json::parse(text);
+  const GameContent after = Reread(written);
+  EXPECT_TRUE(MechanismsOf(after, true, barrel.place.owner)[0].mechanism.disable.empty());
+  for (const PlacedMechanism& m : MechanismsOf(after, true, ball.place.owner)) {
+    if (m.place == ball.place) {
+      EXPECT_EQ(m.mechanism.disable, std::vector<std::string>{"Ball Stripe"});
+    }
+  }
+  // Three lines of the barrel's list went; the ball's exploder took its new list on its kind's line.
+  const auto lines = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
+  EXPECT_EQ(lines(accessories) - lines(text), 3);
+  EXPECT_NE(text.find("\"kind\": \"exploder\", \"disable\": [\"Ball Stripe\"],"), std::string::npos);
+  // The entry put back as it was, the file is written as it stands.
+  const MechanismEdit back = EditMechanismList(*gone.documents, barrel.place, disable, {Kind::Add, -1, "Barrel Band"}, *others, *content);
+  ASSERT_TRUE(back.documents) << back.error;
+  EXPECT_EQ(CatalogueFileText(accessories, documents->accessories, back.documents->accessories), accessories);
+}
+
 TEST_F(MechanismFieldsTest, BoundsReadAsADesignerWouldSayThem) {
   EXPECT_EQ(FieldNamed("elevator", "moveSpeed").Range(), "above 0");
   EXPECT_EQ(FieldNamed("elevator", "forceAmount").Range(), "0 or more");

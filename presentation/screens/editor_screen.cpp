@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -268,10 +269,11 @@ constexpr float kFreeLeft = 420.0f;
 constexpr float kFreeRight = 330.0f;
 constexpr float kFreeBottom = 54.0f;
 constexpr float kFreeTop = 48.0f;
-// The mechanism panel's field rows: as many as the kind with the most fields has.
-constexpr int kFieldRows = 8;
+// The mechanism panel's rows: a field each, and a list takes one to add to it and one per entry.
+constexpr int kFieldRows = 9;
 
-/// One row of the mechanism panel: the field's name and bounds, its value, its arrows.
+/// One row of the mechanism panel: the field's name and bounds, its value, its arrows, and for
+/// an entry of a list the button that removes it.
 struct FieldRowWidgets {
   Handle<GameObject> row;
   Handle<Text> caption;
@@ -279,7 +281,34 @@ struct FieldRowWidgets {
   Handle<TextInput> value;
   Handle<Button> down;
   Handle<Button> up;
+  Handle<GameObject> remove;
 };
+
+/// What a row of the mechanism panel edits: a whole field, or of a list field the new entry to
+/// add or one of its entries.
+struct PanelRow {
+  enum class Kind { Field, AddEntry, Entry };
+  Kind kind = Kind::Field;
+  std::size_t field = 0;
+  int entry = -1;
+};
+
+// The rows of a mechanism: its fields in order, a list's adding row before its entries, so the
+// count and the way to add stay in sight however long the list grows.
+std::vector<PanelRow> PanelRows(const MechanismContent& mechanism) {
+  std::vector<PanelRow> out;
+  const std::vector<MechanismField>& fields = MechanismFields(mechanism.kind);
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    if (fields[f].kind != MechanismFieldKind::List) {
+      out.push_back({PanelRow::Kind::Field, f, -1});
+      continue;
+    }
+    out.push_back({PanelRow::Kind::AddEntry, f, -1});
+    const auto entries = static_cast<int>(FieldEntries(mechanism, fields[f]).size());
+    for (int e = 0; e < entries; ++e) out.push_back({PanelRow::Kind::Entry, f, e});
+  }
+  return out;
+}
 
 /// The editor's state on the canvas: the content form to save into, the labels it keeps up
 /// to date, and the keys that went down this frame.
@@ -307,6 +336,10 @@ class EditorSession final : public Component {
   Handle<Text> mechanismOwner;
   Handle<Button> previousMechanism;
   Handle<Button> nextMechanism;
+  // The panel's rows scroll when a mechanism has more than they hold.
+  Handle<Text> rowsShown;
+  Handle<GameObject> rowsUp;
+  Handle<GameObject> rowsDown;
   std::vector<FieldRowWidgets> rows;
   // The typed program.
   Handle<TextInput> typed;
@@ -633,17 +666,90 @@ class EditorSession final : public Component {
   void StepMechanism(int dir) {
     const int count = static_cast<int>(AtCursor().size());
     if (count > 0) mechanism = ((mechanism + dir) % count + count) % count;
+    firstRow = 0;
   }
 
-  /// Sets field `row` of the selected mechanism to `value`; the loader judges it.
-  void EditMechanismField(int row, const std::string& value) {
-    RoadEditor* e = editor.Get();
+  /// Scrolls the panel's rows by `dir` rows.
+  void ScrollRows(int dir) { firstRow = std::max(0, firstRow + dir); }
+
+  /// The selected mechanism and what panel row `row` edits of it, or nulls.
+  struct RowTarget {
+    std::optional<PlacedMechanism> mechanism;
+    PanelRow row;
+    const MechanismField* field = nullptr;
+  };
+  RowTarget TargetOf(int row) const {
+    RowTarget target;
     const std::vector<PlacedMechanism> list = AtCursor();
-    if (!e || !e->documents || mechanism >= static_cast<int>(list.size())) return;
+    if (mechanism >= static_cast<int>(list.size())) return target;
     const PlacedMechanism& m = list[static_cast<std::size_t>(mechanism)];
-    const std::vector<MechanismField>& fields = MechanismFields(m.mechanism.kind);
-    if (row < 0 || row >= static_cast<int>(fields.size())) return;
-    const MechanismField& field = fields[static_cast<std::size_t>(row)];
+    const std::vector<PanelRow> plan = PanelRows(m.mechanism);
+    const int at = firstRow + row;
+    if (row < 0 || at >= static_cast<int>(plan.size())) return target;
+    target.mechanism = m;
+    target.row = plan[static_cast<std::size_t>(at)];
+    target.field = &MechanismFields(m.mechanism.kind)[target.row.field];
+    return target;
+  }
+
+  /// Sets what panel row `row` edits to `value`: a field's value, a new entry of a list, or one
+  /// of its entries. The loader judges it.
+  void EditMechanismField(int row, const std::string& value) {
+    const RowTarget target = TargetOf(row);
+    if (!target.field) return;
+    if (target.row.kind == PanelRow::Kind::Field) return SetField(target, row, value);
+    // Enter lets go of the keyboard, so the row follows undo and redo again.
+    if (TextInput* input = rows[static_cast<std::size_t>(row)].value.Get()) input->Blur();
+    using Change = MechanismListChange::Kind;
+    if (target.row.kind == PanelRow::Kind::AddEntry) {
+      if (!value.empty()) EditList(target, {Change::Add, -1, value});
+    } else if (value != FieldEntries(target.mechanism->mechanism, *target.field)[static_cast<std::size_t>(target.row.entry)]) {
+      EditList(target, {Change::Change, target.row.entry, value});
+    }
+  }
+
+  /// Removes the entry of a list that panel row `row` shows.
+  void RemoveMechanismEntry(int row) {
+    const RowTarget target = TargetOf(row);
+    if (target.field && target.row.kind == PanelRow::Kind::Entry)
+      EditList(target, {MechanismListChange::Kind::Remove, target.row.entry, {}});
+  }
+
+  // One change to a list, as one undoable edit.
+  void EditList(const RowTarget& target, const MechanismListChange& change) {
+    RoadEditor* e = editor.Get();
+    if (!e || !e->documents) return;
+    if (!startError.empty()) return Say("Refused: " + startError);
+    const PlacedMechanism& m = *target.mechanism;
+    MechanismEdit edit = EditMechanismList(*e->documents, m.place, *target.field, change, Beside(), content);
+    if (!edit.documents) return Say("Refused: " + edit.error);
+    const std::vector<std::string> before = FieldEntries(m.mechanism, *target.field);
+    e->EditDocuments(std::move(*edit.documents));
+    ShowCatalogue();
+    const std::string what = target.field->key + " of " + m.partName + " (" + m.mechanism.kind + "): ";
+    using Change = MechanismListChange::Kind;
+    if (change.kind == Change::Add) {
+      // The new entry comes into sight at the foot of the rows.
+      std::vector<PanelRow> plan;
+      for (const PlacedMechanism& now : AtCursor())
+        if (now.place == m.place) plan = PanelRows(now.mechanism);
+      int last = 0;
+      for (std::size_t i = 0; i < plan.size(); ++i)
+        if (plan[i].field == target.row.field) last = static_cast<int>(i);
+      firstRow = std::max(firstRow, last - static_cast<int>(rows.size()) + 1);
+      return Say(what + "added \"" + change.entry + "\"");
+    }
+    const std::string old = before[static_cast<std::size_t>(change.index)];
+    if (change.kind == Change::Remove) return Say(what + "removed \"" + old + "\"");
+    Say(what + "\"" + old + "\" is now \"" + change.entry + "\"");
+  }
+
+  /// Sets the field that panel row `row` shows to `value`; the loader judges it.
+  void SetField(const RowTarget& target, int row, const std::string& value) {
+    RoadEditor* e = editor.Get();
+    if (!e || !e->documents || !target.field) return;
+    const PlacedMechanism& m = *target.mechanism;
+    const MechanismField& field = *target.field;
     if (!startError.empty()) return Say("Refused: " + startError);
     // Enter sets the value and lets go of the keyboard, so the row follows undo and redo again.
     if (TextInput* input = rows[static_cast<std::size_t>(row)].value.Get()) input->Blur();
@@ -659,13 +765,26 @@ class EditorSession final : public Component {
     Say(field.Caption() + " of " + m.partName + " (" + m.mechanism.kind + ") is " + value);
   }
 
+  /// The arrows of panel row `row`: a field steps; a list's + adds a choice it lacks; an entry
+  /// steps round its choices.
   void StepMechanismField(int row, int dir) {
-    const std::vector<PlacedMechanism> list = AtCursor();
-    if (mechanism >= static_cast<int>(list.size())) return;
-    const PlacedMechanism& m = list[static_cast<std::size_t>(mechanism)];
-    const std::vector<MechanismField>& fields = MechanismFields(m.mechanism.kind);
-    if (row < 0 || row >= static_cast<int>(fields.size())) return;
-    EditMechanismField(row, SteppedValue(content, m.place, m.mechanism, fields[static_cast<std::size_t>(row)], dir));
+    const RowTarget target = TargetOf(row);
+    if (!target.field) return;
+    const PlacedMechanism& m = *target.mechanism;
+    const MechanismField& field = *target.field;
+    switch (target.row.kind) {
+      case PanelRow::Kind::Field: return SetField(target, row, SteppedValue(content, m.place, m.mechanism, field, dir));
+      case PanelRow::Kind::AddEntry: {
+        const std::string next = UnlistedEntry(content, m, field);
+        if (dir > 0 && !next.empty()) EditList(target, {MechanismListChange::Kind::Add, -1, next});
+        return;
+      }
+      case PanelRow::Kind::Entry: {
+        const std::string now = FieldEntries(m.mechanism, field)[static_cast<std::size_t>(target.row.entry)];
+        return EditList(target, {MechanismListChange::Kind::Change, target.row.entry,
+                                 SteppedEntry(content, m.place, field, now, dir)});
+      }
+    }
   }
 
   // How many roads of every pack use the catalogue entry (the edited road as it stands).
@@ -691,6 +810,7 @@ class EditorSession final : public Component {
     if (cursorNow != mechanismCursor) {
       mechanismCursor = cursorNow;
       mechanism = 0;
+      firstRow = 0;
     }
     mechanism = std::clamp(mechanism, 0, std::max(0, static_cast<int>(list.size()) - 1));
     const PlacedMechanism* m = list.empty() ? nullptr : &list[static_cast<std::size_t>(mechanism)];
@@ -708,13 +828,33 @@ class EditorSession final : public Component {
     SetText(mechanismOwner, owner);
     if (Button* b = previousMechanism.Get()) b->interactable = list.size() > 1;
     if (Button* b = nextMechanism.Get()) b->interactable = list.size() > 1;
-    const std::vector<MechanismField>* fields = m ? &MechanismFields(m->mechanism.kind) : nullptr;
+    const std::vector<PanelRow> plan = m ? PanelRows(m->mechanism) : std::vector<PanelRow>{};
+    const int count = static_cast<int>(plan.size());
+    const int held = static_cast<int>(rows.size());
+    firstRow = std::clamp(firstRow, 0, std::max(0, count - held));
+    const bool scrolls = count > held;
+    SetShown(rowsUp, scrolls);
+    SetShown(rowsDown, scrolls);
+    SetText(rowsShown, scrolls ? "rows " + std::to_string(firstRow + 1) + "-" + std::to_string(firstRow + held) + " of " +
+                                     std::to_string(count)
+                               : std::string());
+    if (GameObject* o = rowsUp.Get())
+      if (Button* b = o->GetComponent<Button>()) b->interactable = firstRow > 0;
+    if (GameObject* o = rowsDown.Get())
+      if (Button* b = o->GetComponent<Button>()) b->interactable = firstRow + held < count;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const FieldRowWidgets& row = rows[i];
-      const bool shown = fields && i < fields->size();
+      const std::size_t at = static_cast<std::size_t>(firstRow) + i;
+      const bool shown = at < plan.size();
       SetShown(row.row, shown);
       if (!shown) continue;
-      const MechanismField& f = (*fields)[i];
+      const MechanismField& f = MechanismFields(m->mechanism.kind)[plan[at].field];
+      SetShown(row.remove, plan[at].kind == PanelRow::Kind::Entry);
+      if (plan[at].kind != PanelRow::Kind::Field) {
+        ShowListRow(row, *m, f, plan[at]);
+        continue;
+      }
+      if (TextInput* input = row.value.Get()) input->placeholder.clear();
       SetText(row.caption, f.Caption());
       std::string range = f.Range();
       if (f.kind == MechanismFieldKind::Boolean) range = "true or false";
@@ -733,6 +873,31 @@ class EditorSession final : public Component {
       if (Button* b = row.down.Get()) b->interactable = arrows;
       if (Button* b = row.up.Get()) b->interactable = arrows;
     }
+  }
+
+  // A list's adding row (its count, a name or number to type, + for one it lacks) or one of
+  // its entries (typed over, stepped round its choices, x to remove it).
+  void ShowListRow(const FieldRowWidgets& row, const PlacedMechanism& m, const MechanismField& f, const PanelRow& at) {
+    const std::vector<std::string> entries = FieldEntries(m.mechanism, f);
+    const bool adding = at.kind == PanelRow::Kind::AddEntry;
+    const std::string count = std::to_string(entries.size());
+    if (adding) {
+      SetText(row.caption, f.key);
+      const std::string none = f.key == "layers" ? "none: every layer" : "none";
+      SetText(row.range, entries.empty() ? none : count + (entries.size() == 1 ? " entry" : " entries"));
+    } else {
+      SetText(row.caption, f.key + " " + std::to_string(at.entry + 1) + "/" + count);
+      SetText(row.range, "");
+    }
+    const std::string value = adding ? std::string() : entries[static_cast<std::size_t>(at.entry)];
+    if (TextInput* input = row.value.Get()) {
+      input->interactable = true;
+      input->placeholder = adding ? (f.entry == MechanismFieldKind::Integer ? "a layer, Enter adds it" : "a part, Enter adds it")
+                                  : std::string();
+      if (!input->Focused() && input->Value() != value) input->SetValue(value);
+    }
+    if (Button* b = row.down.Get()) b->interactable = !adding;
+    if (Button* b = row.up.Get()) b->interactable = !adding || !UnlistedEntry(content, m, f).empty();
   }
 
   // --- Camera --------------------------------------------------------------------------------
@@ -829,6 +994,7 @@ class EditorSession final : public Component {
   std::shared_ptr<const MechanismDocuments> shownDocuments;
   int mechanism = 0;
   int mechanismCursor = -1;
+  int firstRow = 0;
 };
 
 void EditorScreen::Build(MainSceneBuild& b) {
@@ -1032,7 +1198,7 @@ void EditorScreen::Build(MainSceneBuild& b) {
   Transform* right = b.Pinned(p, {1.0f, 0.0f});
   GameObject* mechanismBox = b.ui.Box("MechanismPanel", right, {kCanvasWidth - kFreeRight + 10, 54}, {310, 616}, kPanel, 10);
   Transform* m = &mechanismBox->transform();
-  b.ui.Label("MechanismCaption", m, {12, 580}, {286, 28}, "Mechanisms", 16, kGold);
+  b.ui.Label("MechanismCaption", m, {12, 580}, {110, 28}, "Mechanisms", 16, kGold);
   Button* previous = b.ui.Action("previousMechanismButton", m, {12, 546}, {32, 28}, "<", kButton, 15);
   previous->onClick.AddBoundListener(s, [](EditorSession& es) { es.StepMechanism(-1); });
   previous->gameObject().AddComponent<FadeWhenDisabled>();
@@ -1043,29 +1209,42 @@ void EditorScreen::Build(MainSceneBuild& b) {
   next->gameObject().AddComponent<FadeWhenDisabled>();
   s->nextMechanism = next;
   s->mechanismOwner = b.ui.Label("MechanismOwner", m, {12, 518}, {286, 24}, "", 11, kMuted);
+  s->rowsShown = b.ui.Label("MechanismRows", m, {110, 580}, {110, 28}, "", 11, kMuted, {1.0f, 0.5f});
+  for (const int dir : {-1, 1}) {
+    Button* scroll = b.ui.Action(dir < 0 ? "mechanismRowsUpButton" : "mechanismRowsDownButton", m,
+                                 {dir < 0 ? 228.0f : 266.0f, 582}, {32, 24}, dir < 0 ? "^" : "v", kButton, 14);
+    scroll->onClick.AddBoundListener(s, [dir](EditorSession& es) { es.ScrollRows(dir); });
+    scroll->gameObject().AddComponent<FadeWhenDisabled>();
+    (dir < 0 ? s->rowsUp : s->rowsDown) = &scroll->gameObject();
+    scroll->gameObject().SetActive(false);
+  }
   for (int i = 0; i < kFieldRows; ++i) {
     const std::string name = "mechanismField" + std::to_string(i);
-    GameObject* row = b.ui.Panel(name, m, {8, 456.0f - 60.0f * static_cast<float>(i)}, {294, 56});
+    GameObject* row = b.ui.Panel(name, m, {8, 462.0f - 52.0f * static_cast<float>(i)}, {294, 50});
     Transform* at = &row->transform();
     FieldRowWidgets widgets;
     widgets.row = row;
-    widgets.caption = b.ui.Label(name + "Caption", at, {4, 30}, {150, 24}, "", 13, kWhite);
-    widgets.range = b.ui.Label(name + "Range", at, {150, 30}, {140, 24}, "", 11, kMuted, {1.0f, 0.5f});
-    TextInput* value = field(name + "Value", at, {4, 0}, {206, 28}, 13);
+    widgets.caption = b.ui.Label(name + "Caption", at, {4, 28}, {150, 22}, "", 13, kWhite);
+    widgets.range = b.ui.Label(name + "Range", at, {150, 28}, {140, 22}, "", 11, kMuted, {1.0f, 0.5f});
+    Button* remove = b.ui.Action(name + "RemoveButton", at, {256, 28}, {34, 20}, "x", kButton, 13);
+    remove->onClick.AddBoundListener(s, [i](EditorSession& es) { es.RemoveMechanismEntry(i); });
+    widgets.remove = &remove->gameObject();
+    remove->gameObject().SetActive(false);
+    TextInput* value = field(name + "Value", at, {4, 0}, {206, 26}, 13);
     value->maxLength = 64;
     value->onSubmit.AddBoundListener(s, [i](EditorSession& es, std::string typedValue) { es.EditMechanismField(i, typedValue); });
     widgets.value = value;
-    Button* down = b.ui.Action(name + "DownButton", at, {216, 0}, {34, 28}, "-", kButton, 15);
+    Button* down = b.ui.Action(name + "DownButton", at, {216, 0}, {34, 26}, "-", kButton, 15);
     down->onClick.AddBoundListener(s, [i](EditorSession& es) { es.StepMechanismField(i, -1); });
     down->gameObject().AddComponent<FadeWhenDisabled>();
     widgets.down = down;
-    Button* up = b.ui.Action(name + "UpButton", at, {256, 0}, {34, 28}, "+", kButton, 15);
+    Button* up = b.ui.Action(name + "UpButton", at, {256, 0}, {34, 26}, "+", kButton, 15);
     up->onClick.AddBoundListener(s, [i](EditorSession& es) { es.StepMechanismField(i, 1); });
     up->gameObject().AddComponent<FadeWhenDisabled>();
     widgets.up = up;
     s->rows.push_back(widgets);
   }
-  b.ui.Label("MechanismHint", m, {12, 8}, {286, 24}, "Enter sets a typed value; - and + step it", 10, kMuted);
+  b.ui.Label("MechanismHint", m, {12, 8}, {286, 24}, "Enter sets a typed value; - and + step it; x removes", 10, kMuted);
   s->canvas = panel->GetComponent<RectTransform>();
   s->ReadCatalogueFiles();
 
