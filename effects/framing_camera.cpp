@@ -1,7 +1,10 @@
 #include "effects/framing_camera.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/transform.h"
 
@@ -21,7 +24,47 @@ void MeasureTiles(const Transform& parent, F& measure) {
   }
 }
 
+// The eight corners of a box.
+std::array<glm::vec3, 8> Corners(const Bounds& box) {
+  std::array<glm::vec3, 8> out{};
+  for (int i = 0; i < 8; ++i)
+    out[static_cast<std::size_t>(i)] = {(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
+                                        (i & 4) ? box.max.z : box.min.z};
+  return out;
+}
+
 }  // namespace
+
+bool CamMoveToFit::Portrait() const {
+  const RectTransform* canvas = uiCanvas.Get();
+  if (canvas && canvas->Size().x > 0.0f) return canvas->Size().y > canvas->Size().x;
+  const Camera* cam = thisCam.Get();
+  return cam && cam->Aspect() < 1.0f;
+}
+
+float CamMoveToFit::FreeWidth() const {
+  // In a portrait window the side menu stands above the road's part of the screen, not beside it.
+  const RectTransform* canvas = uiCanvas.Get();
+  const float width = canvas ? canvas->Size().x : 0.0f;
+  if (Portrait() || width <= 0.0f) return 1.0f;
+  return 1.0f - std::clamp(offsetMenuSize / width, 0.0f, 0.9f);
+}
+
+glm::vec2 CamMoveToFit::HorizontalSpan(const Bounds& bounds) const {
+  glm::vec2 span(std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest());
+  for (const glm::vec3& corner : Corners(bounds)) {
+    const float x = thisCam->WorldToViewportPoint(corner).x;
+    span = {std::min(span.x, x), std::max(span.y, x)};
+  }
+  return span;
+}
+
+bool CamMoveToFit::SidesFit(const Bounds& bounds) const {
+  for (const glm::vec3& corner : Corners(bounds))
+    if (thisCam->WorldToViewportPoint(corner).z <= 0.0f) return false;
+  const glm::vec2 span = HorizontalSpan(bounds);
+  return span.y - span.x <= FreeWidth() * kWidthFill;
+}
 
 Bounds CamMoveToFit::RoadBox(const GameObject& targetObject) const {
   // Starting from zero keeps the origin (the start of every road) inside the box.
@@ -87,12 +130,28 @@ void CamMoveToFit::CenterOnPoint(const Bounds& bounds, const glm::vec2& point, b
     v = thisCam->WorldToViewportPoint(upperCorner).y;
     ++lastMoves.z;
   }
+  // The height alone frames a landscape window; in a narrower one the road's sides would
+  // leave the screen at that distance, so the camera backs off until they fit.
+  const int heightMoves = lastMoves.z;
+  while (!SidesFit(bounds) && lastMoves.z < kMaxMoves) {
+    self.Translate(-self.Forward());
+    ++lastMoves.z;
+  }
+  if (lastMoves.z == heightMoves) return;
+  // Backing off draws the road toward the view's middle; a road that now spans nearly the
+  // whole width is moved sideways only as far as keeps both its sides on screen.
+  glm::vec2 span = HorizontalSpan(bounds);
+  const float keepIn = (span.y - span.x) * 0.5f + (1.0f - kWidthFill) * 0.25f;
+  const float wanted = std::clamp(point.x, keepIn, 1.0f - keepIn);
+  for (int moves = 0; std::fabs((span.x + span.y) * 0.5f - wanted) > kCentreTolerance && moves < kMaxMoves; ++moves) {
+    self.Translate((span.x + span.y) * 0.5f > wanted ? self.Right() : -self.Right());
+    span = HorizontalSpan(bounds);
+  }
+  screenPoint = ScreenPoint(upperCorner, lowerCorner);
 }
 
 void CamMoveToFit::OffsetCameraOnPoint() {
-  const RectTransform* canvas = uiCanvas.Get();
-  const float width = canvas ? canvas->Size().x : 0.0f;
-  const float m = width > 0.0f ? offsetMenuSize / width : 0.0f;
+  const float m = 1.0f - FreeWidth();
   offsetCenter.x = m + (1.0f - m) * 0.5f;
   CenterOnPoint(lastBounds, offsetCenter, false);
 }

@@ -26,6 +26,8 @@ class CamMoveToFit final : public Component {
   static constexpr float kCentreTolerance = 0.005f;
   /// Width of the accepted band above `zoomHeight`, viewport units.
   static constexpr float kZoomBand = 0.01f;
+  /// Most of the free width the road's box may span, as a share of it.
+  static constexpr float kWidthFill = 0.92f;
 
   /// The camera that projects; must be the camera on this object for the loops to converge.
   Handle<Camera> thisCam;
@@ -51,9 +53,11 @@ class CamMoveToFit final : public Component {
 
   /// Frames the road under `targetObject` (the built road's root), with zoom.
   void ViewEntireObject(GameObject& targetObject);
-  /// Shows `bounds` centred on the viewport point `point`; with `zoom` also sets the distance.
+  /// Shows `bounds` centred on the viewport point `point`; with `zoom` also sets the distance:
+  /// the box's top corner at `zoomHeight`, or farther back where its sides would not fit.
   void CenterOnPoint(const Bounds& bounds, const glm::vec2& point, bool zoom);
-  /// Re-centres the last framed box beside the side menu, without zoom.
+  /// Re-centres the last framed box in what the side menu leaves of the width (in portrait,
+  /// the middle), without zoom.
   void OffsetCameraOnPoint();
   /// The component-wise mean of two points projected to the viewport by `thisCam`.
   glm::vec3 ScreenPoint(const glm::vec3& upper, const glm::vec3& lower) const;
@@ -63,6 +67,17 @@ class CamMoveToFit final : public Component {
   Bounds RoadBox(const GameObject& targetObject) const;
   /// One-unit moves made by the last CenterOnPoint: sideways, vertical, zoom.
   glm::ivec3 lastMoves{0};
+
+  /// Whether the interface canvas (or, without one, the camera) is taller than wide.
+  bool Portrait() const;
+  /// Share of the viewport's width the road may use: all of it in portrait, where the side
+  /// menu stands above the road, else what the side menu leaves.
+  float FreeWidth() const;
+  /// Whether every corner of `bounds` is in front of the camera and their viewport span is
+  /// within `kWidthFill` of `FreeWidth`.
+  bool SidesFit(const Bounds& bounds) const;
+  /// The leftmost and rightmost viewport x of the corners of `bounds`.
+  glm::vec2 HorizontalSpan(const Bounds& bounds) const;
 
   void VisitFields(FieldVisitor& v) override;
 };

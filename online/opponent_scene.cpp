@@ -24,6 +24,9 @@ namespace {
 // reads as "not your car" against every body colour the player can pick.
 constexpr glm::vec4 kGhostTint{1.0f, 0.78f, 0.25f, 0.45f};
 constexpr glm::vec4 kGhostPartsTint{1.0f, 0.78f, 0.25f, 0.3f};
+// Seen through scenery the ghost keeps its gold: in the player's own silhouette colour a hidden
+// ghost would pass for the player's car.
+constexpr glm::vec4 kGhostSilhouetteTint{1.0f, 0.78f, 0.25f, 0.4f};
 
 MaterialPtr Translucent(const char* name, glm::vec4 tint) {
   MaterialPtr m = Material::Create("transparent", tint);
@@ -41,6 +44,11 @@ MultiCarCode* OpponentSide::Replay() const { return replay.Get(); }
 
 MaterialPtr GhostMaterial() { return Translucent("OpponentGhost", kGhostTint); }
 MaterialPtr GhostPartsMaterial() { return Translucent("OpponentGhostParts", kGhostPartsTint); }
+MaterialPtr GhostSilhouetteMaterial() {
+  MaterialPtr m = Material::Create("silhouette", kGhostSilhouetteTint);
+  m->name = "OpponentGhostSilhouette";
+  return m;
+}
 
 OpponentSide ComposeOpponentSide(const GameContent& content, Scene& scene) {
   OpponentSide side;
@@ -86,6 +94,8 @@ void RegisterOpponentScene(std::shared_ptr<const GameContent> content) {
     GameObject& runner = replay->gameObject();
     replay->matChanger = runner.AddComponent<SetAllMaterials>();
     replay->mpMat = GhostMaterial();
+    // The car paints its own silhouette when it spawns.
+    if (VehicleController2* car = replay->controller.Get()) car->silhouetteMat = GhostSilhouetteMaterial();
     MultiplayerRoadHelper* helper = runner.AddComponent<MultiplayerRoadHelper>();
     helper->rigidMat = GhostPartsMaterial();
   });

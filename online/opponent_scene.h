@@ -39,9 +39,12 @@ inline constexpr const char* kOpponentScene = "Multiplayer";
 MaterialPtr GhostMaterial();
 /// The look of the opponent road's moving parts: fainter than the car.
 MaterialPtr GhostPartsMaterial();
+/// The ghost's silhouette, drawn where scenery hides it: the ghost's gold, fainter still.
+MaterialPtr GhostSilhouetteMaterial();
 
 /// Registers `kOpponentScene` for the game: the side as above, with its own world kept out of
-/// the picture, the car painted with `GhostMaterial`, and the road's static parts left undrawn
+/// the picture, the car painted with `GhostMaterial` and its silhouette with
+/// `GhostSilhouetteMaterial`, and the road's static parts left undrawn
 /// once it is built (`HideOpponentRoad`).
 void RegisterOpponentScene(std::shared_ptr<const GameContent> content);
 

@@ -150,6 +150,11 @@ void VehicleController2::MakeSilhouette(Transform& body) {
   copy->name = body.gameObject().name + " Silhouette";
   copy->tag = "Untagged";
   silhouette = copy;
+  std::vector<Transform*> parts;
+  CollectParts(body, parts);
+  Bounds box;
+  for (const Transform* part : parts) box.Encapsulate(PartWorldBounds(*part));
+  hiddenCheckPoint = box.empty ? glm::vec3(0.0f) : transform().InverseTransformPoint(box.Center());
   if (checkCam)
     if (Camera* main = Camera::Main()) camera = &main->transform();
 }
@@ -191,17 +196,21 @@ void VehicleController2::FixedUpdate() {
   // 5.
   lastPos = position;
 
-  // 6. The silhouette shows while scenery stands between the car and the camera.
+  // 6. The silhouette shows while scenery stands between the car and the camera: only what
+  // lies between counts, not what stands behind the camera.
   const Transform* cam = camera.Get();
   GameObject* shadowCopy = silhouette.Get();
   PhysicsWorld* world = thisScene.Get();
   if (cam && world) {
+    const glm::vec3 from = transform().TransformPoint(hiddenCheckPoint);
+    const glm::vec3 toCamera = cam->Position() - from;
+    const float distance = glm::length(toCamera);
     // The car never hides itself: a scripted car's collision part stands on a layer the mask
-    // sees, and the ray from its feet toward the camera would meet its own hull every time.
-    const bool hidden = world
-                            ->Raycast(position, -cam->Forward(), 200.0f, camVisibleMask,
-                                      QueryTriggers::UseGlobal, thisRigid.Get())
-                            .has_value();
+    // sees, and the ray toward the camera would leave through its own hull every time.
+    const bool hidden = distance > 1e-3f && world
+                                                ->Raycast(from, toCamera / distance, distance, camVisibleMask,
+                                                          QueryTriggers::UseGlobal, thisRigid.Get())
+                                                .has_value();
     if (shadowCopy) shadowCopy->SetActive(hidden);
   }
 }
@@ -240,6 +249,7 @@ void VehicleController2::VisitFields(FieldVisitor& v) {
   Field(v, "checkCam", checkCam);
   Field(v, "animateModels", animateModels);
   Field(v, "camera", camera);
+  Field(v, "hiddenCheckPoint", hiddenCheckPoint);
   Field(v, "wheelPositions", wheelPositions);
   Field(v, "wheels", wheels);
   Field(v, "suspensionDistance", suspensionDistance);

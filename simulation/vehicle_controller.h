@@ -89,6 +89,10 @@ class VehicleController2 final : public Component {
   bool checkCam = true;
   /// The main camera, when the check runs.
   Handle<Transform> camera;
+  /// Where the check looks at the camera from, in the car's own space: the middle of the body.
+  /// The car's origin sits on the road and dips below it on its springs, so a ray from there
+  /// would meet the road's own underside.
+  glm::vec3 hiddenCheckPoint{0.0f};
   /// World in which this car casts its rays.
   PhysicsWorldRef thisScene;
   /// Whether the models move with the drive: the wheels follow their springs and spin, the body

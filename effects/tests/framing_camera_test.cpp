@@ -158,5 +158,87 @@ TEST(FramingCameraTurned, EveryCornerOfTheBoxStaysOnScreenWithTheFarCornerHighes
   }
 }
 
+// The level screen's camera in a landscape and a portrait window: the road is whole in both,
+// and as large as the window's narrower measure lets it be. Landscape frames it by its top
+// corner's height; portrait, where that height would push its sides out, by its width.
+TEST(FramingCameraAspect, TheRoadIsWholeAndFillsTheViewAtEitherAspect) {
+  const std::vector<glm::vec3> layouts[] = {
+      {{0, 0, 40}, {20, 0, 70}, {60, 0, 80}, {100, 0, 80}},
+      {{0, 0, 40}, {0, 0, 80}, {0, 0, 120}, {0, 0, 160}},
+      {{0, 0, 50}, {-30, 0, 70}, {-40, 0, 20}, {-40, 0, -30}},
+  };
+  const struct {
+    const char* name;
+    float aspect;
+    bool byWidth;
+  } windows[] = {{"1920x1080", 1920.0f / 1080.0f, false}, {"1080x1920", 1080.0f / 1920.0f, true}};
+  for (const auto& window : windows) {
+    for (std::size_t layout = 0; layout < std::size(layouts); ++layout) {
+      SCOPED_TRACE(std::string(window.name) + " layout " + std::to_string(layout));
+      Engine engine;
+      GameObject* camObject = GameObject::Create("LevelCamera");
+      camObject->transform().SetRotation(QuatFromEuler({50, -45, 0}));
+      Camera* cam = camObject->AddComponent<Camera>();
+      cam->fieldOfView = 40.0f;
+      cam->SetAspect(window.aspect);
+      CamMoveToFit* fit = camObject->AddComponent<CamMoveToFit>();
+      fit->thisCam = cam;
+      fit->blockSize = 8.0f;
+      fit->levelScreenCenter = {0.55f, 0.52f};
+      fit->zoomHeight = 0.84f;
+      GameObject* road = GameObject::Create("Track");
+      for (const glm::vec3& at : layouts[layout]) {
+        GameObject* tile = GameObject::Create("Tile", &road->transform());
+        tile->tag = "RoadTile";
+        tile->transform().SetPosition(at);
+      }
+      fit->ViewEntireObject(*road);
+      ASSERT_LT(fit->lastMoves.z, CamMoveToFit::kMaxMoves);
+      const Bounds& box = fit->lastBounds;
+      glm::vec2 low(1.0f), high(0.0f);
+      for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 v = cam->WorldToViewportPoint({(corner & 1) ? box.max.x : box.min.x,
+                                                       (corner & 2) ? box.max.y : box.min.y,
+                                                       (corner & 4) ? box.max.z : box.min.z});
+        EXPECT_GT(v.z, 0.0f) << corner;
+        low = glm::min(low, glm::vec2(v));
+        high = glm::max(high, glm::vec2(v));
+      }
+      EXPECT_GE(low.x, 0.0f);
+      EXPECT_LE(high.x, 1.0f);
+      EXPECT_GE(low.y, 0.0f);
+      EXPECT_LE(high.y, 1.0f);
+      const float top = cam->WorldToViewportPoint(fit->upperCorner).y;
+      if (window.byWidth) {
+        // Far enough back for the sides, and no farther.
+        EXPECT_GE(high.x - low.x, CamMoveToFit::kWidthFill - 0.02f);
+        EXPECT_LE(top, fit->zoomHeight);
+      } else {
+        EXPECT_GE(top, fit->zoomHeight);
+        EXPECT_LE(top, fit->zoomHeight + CamMoveToFit::kZoomBand);
+        EXPECT_LE(high.x - low.x, CamMoveToFit::kWidthFill);
+      }
+    }
+  }
+}
+
+// A portrait window's side menu stands above the road: the road stays in the middle, where a
+// landscape window shifts it into what the menu leaves beside it.
+TEST_F(FramingCameraTest, InAPortraitWindowTheSideMenuLeavesTheRoadInTheMiddle) {
+  GameObject* canvas = GameObject::Create("Canvas");
+  RectTransform* rect = canvas->AddComponent<RectTransform>();
+  rect->SetSize({900, 1600});
+  fit->uiCanvas = rect;
+  fit->offsetMenuSize = 400.0f;
+  fit->offsetCenter.y = 0.45f;
+  cam->SetAspect(9.0f / 16.0f);
+  UsualRoad();
+  fit->lastBounds = fit->RoadBox(*road);
+  fit->transform().SetPosition(fit->lastBounds.Center() - 300.0f * fit->transform().Forward());
+  fit->OffsetCameraOnPoint();
+  EXPECT_FLOAT_EQ(fit->offsetCenter.x, 0.5f);
+  EXPECT_NEAR(fit->screenPoint.x, 0.5f, 0.02f);
+}
+
 }  // namespace
 }  // namespace voltrix

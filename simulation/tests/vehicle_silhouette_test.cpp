@@ -1,4 +1,5 @@
 // The silhouette a car shows through scenery, and the engine note each vehicle spawns with.
+#include <optional>
 #include <set>
 
 #include "content/program_content.h"
@@ -97,6 +98,38 @@ TEST_F(Silhouette, ShownOnlyWhileSceneryHidesTheCarFromTheCamera) {
   wall->SetActive(false);
   driver.RunFrames(3);
   EXPECT_FALSE(car->silhouette->ActiveSelf()) << "the wall is gone";
+}
+
+// The check looks from the middle of the body to the camera itself: not from the car's origin,
+// which sits on the road and dips below its surface on the springs, and not past the camera.
+TEST_F(Silhouette, OnlySceneryBetweenTheBodyAndTheCameraHidesTheCar) {
+  const struct {
+    const char* what;
+    float roadAboveOrigin;
+    std::optional<glm::vec3> wallAt;
+    bool hidden;
+  } cases[] = {
+      {"on its springs, the origin 5 cm under the road", 0.05f, std::nullopt, false},
+      {"on its springs, behind a wall", 0.05f, glm::vec3(0, 1, -4), true},
+      {"a wall behind the camera", 0.0f, glm::vec3(0, 4, -14), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* road = Floor({0, c.roadAboveOrigin, 0});
+    GameObject* wall = nullptr;
+    if (c.wallAt) {
+      wall = Wall();
+      wall->transform().SetPosition(*c.wallAt);
+    }
+    VehicleController2* car = DrawnCar(true);
+    car->SpawnVehicle();
+    driver.RunFrames(3);
+    ASSERT_NE(car->silhouette.Get(), nullptr);
+    EXPECT_EQ(car->silhouette->ActiveSelf(), c.hidden);
+    for (GameObject* o : {road, wall, &car->gameObject(), Camera::Main() ? &Camera::Main()->gameObject() : nullptr})
+      if (o) Destroy(o);
+    driver.RunFrames(1);
+  }
 }
 
 TEST_F(Silhouette, TheCheckCanBeSwitchedOff) {
