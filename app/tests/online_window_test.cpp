@@ -3,9 +3,6 @@
 // notice for a road this copy lacks, a server that never answers, an error's ways on (asking
 // again, the device's own challenge), --offline, the game serving itself, and the result's place
 // among everybody's runs.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -199,19 +196,13 @@ TEST_F(OnlineWindow, ARoadPastThisCopysCatalogueShowsTheUpdateNoticeAndOffersThe
 
 TEST_F(OnlineWindow, AServerThatNeverAnswersGivesTheErrorInTimeWhileFramesGoOn) {
   // A listener that takes the connection and never answers.
-  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(silent, 4), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+  LoopbackPort silent(true);
+  ASSERT_TRUE(silent.Ok());
   const auto started = std::chrono::steady_clock::now();
   const Outcome o = Game("20 press DailyButton\n" + DumpLine(120, "waiting") + DumpLine(760, "error"),
-                         {"--server", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port))});
+                         {"--server", silent.Url()});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  ::close(silent);
+  silent.Close();
   ASSERT_EQ(o.exitCode, 0) << o.err;
   const json waiting = Dump("waiting"), error = Dump("error");
   EXPECT_EQ(Shown(waiting, "DailyOnlineMessageText"), "Getting Challenge...");
@@ -239,14 +230,8 @@ TEST_F(OnlineWindow, AServerThatNeverAnswersGivesTheErrorInTimeWhileFramesGoOn) 
 
 TEST_F(OnlineWindow, AnUnreachableServiceOffersTheDevicesOwnChallengeAndItStaysChosenUntilThePlayerLeaves) {
   // A port just freed: the connection is refused at once.
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
+  const LoopbackPort gone(false);
+  ASSERT_TRUE(gone.Ok());
   // Esc from the device's own challenge, then once more the whole way: 7 March draws the first
   // road, which forward, forward, brake finishes in its zone; from the result back to the daily
   // screen, then its Back button.
@@ -258,7 +243,7 @@ TEST_F(OnlineWindow, AnUnreachableServiceOffersTheDevicesOwnChallengeAndItStaysC
                              "450 press playButton\n" + DumpLine(1150, "result") + "1151 press ChallengeDailyButton\n" +
                              DumpLine(1170, "back") + "1171 press DailyBackButton\n" + DumpLine(1180, "menu-after") +
                              "1181 press DailyButton\n" + DumpLine(1220, "online-again");
-  const Outcome o = Game(script, {"--server", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port))});
+  const Outcome o = Game(script, {"--server", gone.Url()});
   ASSERT_EQ(o.exitCode, 0) << o.err;
 
   for (const char* name : {"error", "again", "online-again"}) {

@@ -1,8 +1,11 @@
 #pragma once
 // Runs an executable from the outside, as a player or a script does: its output is captured in
 // files of a fresh folder per test, and its exit code is read back.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +37,40 @@ inline std::string ReadAll(const std::filesystem::path& path) {
 inline int Lines(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
+
+/// A loopback TCP port of the system's choosing, for a service that misbehaves: listening, it
+/// takes connections and never answers (a server that hangs); made with `listening` false, the
+/// port is given back at once and refuses connections (a server that is gone).
+class LoopbackPort {
+ public:
+  explicit LoopbackPort(bool listening) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+         (!listening || ::listen(fd, 4) == 0) &&
+         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    port = ntohs(address.sin_port);
+    if (!listening) Close();
+  }
+  ~LoopbackPort() { Close(); }
+  LoopbackPort(const LoopbackPort&) = delete;
+  LoopbackPort& operator=(const LoopbackPort&) = delete;
+
+  bool Ok() const { return ok; }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+
+ private:
+  int fd = -1;
+  int port = 0;
+  bool ok = false;
+};
 
 /// A test with a folder of its own, removed afterwards, and a way to run programs in it.
 class OutsideRun : public ::testing::Test {

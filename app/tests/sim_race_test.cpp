@@ -1,9 +1,6 @@
 // voltrix-sim race from the outside, against a real voltrix-server on loopback: the built-in
 // opponent when nobody has raced the road, another player's uploaded run after, the upload of a
 // personal best only, and the errors a player would see.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <chrono>
 
@@ -126,19 +123,12 @@ TEST_F(SimRace, AServerThatIsDownOrSilentGivesTheConnectionMessageInTime) {
             "Error Finding Player:\nPlease check your internet connection\nor try again later");
 
   // A listener that takes the connection and never answers: the race gives up at its time-out.
-  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(silent, 4), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+  LoopbackPort silent(true);
+  ASSERT_TRUE(silent.Ok());
   const auto started = std::chrono::steady_clock::now();
-  const Outcome hung = Race("Alice", 5.0f, "alice.db", kFirstDrive,
-                            "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+  const Outcome hung = Race("Alice", 5.0f, "alice.db", kFirstDrive, silent.Url());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  ::close(silent);
+  silent.Close();
   EXPECT_EQ(hung.exitCode, 1);
   EXPECT_EQ(Json(hung)["error"], Json(down)["error"]);
   EXPECT_GE(seconds, 2.9) << "it waited for the time-out it was given";
